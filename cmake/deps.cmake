@@ -1,0 +1,26 @@
+# 7-Zip's C primitives arrive with `./dev deps` (Debian's 7zip source package) and are never
+# committed. Look for them in the dependency cache unless the caller names a folder.
+if(NOT SEVENZIP_C_DIR)
+  if(DEFINED ENV{QVX_DEPS_DIR})
+    set(_deps "$ENV{QVX_DEPS_DIR}")
+  else()
+    set(_deps "$ENV{HOME}/.cache/qvxsetup")
+  endif()
+  set(SEVENZIP_C_DIR "${_deps}/7zip/C" CACHE PATH "7-Zip's C folder (fetched by ./dev deps)")
+endif()
+if(NOT EXISTS "${SEVENZIP_C_DIR}/LzmaDec.c")
+  message(FATAL_ERROR "7-Zip's C sources are missing in ${SEVENZIP_C_DIR}: run ./dev deps")
+endif()
+
+set(SEVENZIP_C_SOURCES
+  7zCrc.c 7zCrcOpt.c CpuArch.c Alloc.c
+  LzmaDec.c Lzma2Dec.c Ppmd7.c Ppmd7Dec.c
+  Bcj2.c Bra86.c Bra.c Delta.c
+  Aes.c AesOpt.c Sha256.c Sha256Opt.c Md5.c)
+list(TRANSFORM SEVENZIP_C_SOURCES PREPEND "${SEVENZIP_C_DIR}/")
+add_library(sevenzip_c STATIC ${SEVENZIP_C_SOURCES})
+target_include_directories(sevenzip_c SYSTEM PUBLIC "${SEVENZIP_C_DIR}")
+target_compile_options(sevenzip_c PRIVATE -O2 -w)
+set_target_properties(sevenzip_c PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+find_package(ZLIB REQUIRED)

@@ -1,0 +1,62 @@
+#include "core/compressed_data.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace qvx {
+namespace {
+constexpr unsigned char kMagic[4] = {0x0D, 0x0F, 0x3E, 0x03};
+
+std::uint32_t le32(std::string_view s, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
+}
+}  // namespace
+
+Bytes decompress_data(std::string_view stored) {
+  if (stored.size() < 8) return {};
+  for (int i = 0; i < 4; ++i) {
+    if (static_cast<unsigned char>(stored[i]) != kMagic[i]) return {};
+  }
+  const auto size = static_cast<std::int32_t>(le32(stored, 4));
+  if (size <= 0) return {};
+  const std::uint64_t capacity = static_cast<std::uint64_t>(size) * 2;
+  if (capacity > std::numeric_limits<uInt>::max()) return {};
+  const std::string_view stream = stored.substr(8);
+  if (stream.size() > std::numeric_limits<uInt>::max()) return {};
+
+  Bytes out(static_cast<std::size_t>(capacity), '\0');
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return {};
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+  z.avail_in = static_cast<uInt>(stream.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(&z, Z_FINISH);
+  const std::size_t produced = out.size() - z.avail_out;
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) return {};
+  out.resize(produced);
+  return out;
+}
+
+Bytes compress_data(std::string_view data, int level) {
+  uLongf bound = compressBound(static_cast<uLong>(data.size()));
+  Bytes out(8 + bound, '\0');
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(kMagic[i]);
+  const auto n = static_cast<std::uint32_t>(data.size());
+  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  if (compress2(reinterpret_cast<Bytef*>(out.data() + 8), &bound,
+                reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                level) != Z_OK) {
+    return {};
+  }
+  out.resize(8 + bound);
+  return out;
+}
+
+}  // namespace qvx

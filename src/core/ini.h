@@ -1,0 +1,35 @@
+// INI files over GBK bytes with the Windows profile semantics, without the system's ANSI
+// functions: those depend on the system code page and rewrite the whole file, while our files
+// mix INI text with binary keyed records that must survive every write unchanged.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "core/text.h"
+
+namespace qvx::ini {
+
+// The caller's buffer sizes the program has always used: a value is at most 10,239 bytes, and
+// the section names fill at most 204,800 bytes (each name and its NUL, then a final NUL).
+inline constexpr std::size_t kValueBufferSize = 10240;
+inline constexpr std::size_t kSectionNamesBufferSize = 204800;
+
+// The value of key in the first section named section: names compare without regard to ASCII
+// letter case and with blanks around them ignored; blanks around the value and one pair of
+// enclosing quotes are removed. A missing file, section or key gives the empty text.
+Text get_value(std::string_view file, std::string_view section, std::string_view key,
+               std::size_t buffer_size = kValueBufferSize);
+
+// The section names in file order, as many as the section-name buffer holds.
+std::vector<Text> section_names(std::string_view file,
+                                std::size_t buffer_size = kSectionNamesBufferSize);
+
+// The file with key set to value in the first section named section. An existing key's line is
+// replaced; a new key goes behind the last line of its section; a new section goes at the end.
+// Every other byte of the file stays as it was.
+Bytes set_value(std::string_view file, std::string_view section, std::string_view key,
+                std::string_view value);
+
+}  // namespace qvx::ini

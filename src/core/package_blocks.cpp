@@ -1,0 +1,193 @@
+#include "core/package_blocks.h"
+
+#include <algorithm>
+
+namespace qvx::blocks {
+namespace {
+
+Bytes suffixed(std::string_view marker) {
+  Bytes s(marker);
+  s.push_back('\x01');
+  return s;
+}
+
+// Reads exactly n bytes unless the file ends first; a failed read gives what arrived so far.
+Bytes read_window(ByteFile& file, std::uint64_t n) {
+  Bytes window(static_cast<std::size_t>(n), '\0');
+  std::size_t got = 0;
+  while (got < window.size()) {
+    std::size_t r = file.read(window.data() + got, window.size() - got);
+    if (r == 0) break;
+    got += r;
+  }
+  window.resize(got);
+  return window;
+}
+
+Bytes read_at(ByteFile& file, std::uint64_t offset, std::uint64_t n) {
+  if (n > 0x7FFFFFFFull || !file.seek(offset)) return {};
+  return read_window(file, n);
+}
+
+// A search buffer: the tail of the previous window followed by the current window, in one
+// allocation that is reused, so a 15 MiB window costs 15 MiB however long the file is.
+class Window {
+ public:
+  // Reads the next n bytes behind the kept tail.
+  void fill_forward(ByteFile& file, std::uint64_t n) {
+    buf_.resize(keep_len_ + static_cast<std::size_t>(n));
+    std::size_t got = 0;
+    while (got < n) {
+      std::size_t r = file.read(buf_.data() + keep_len_ + got, static_cast<std::size_t>(n) - got);
+      if (r == 0) break;
+      got += r;
+    }
+    buf_.resize(keep_len_ + got);
+    fresh_ = got;
+  }
+  std::string_view view() const { return buf_; }
+  std::string_view fresh() const { return std::string_view(buf_).substr(keep_len_); }
+  std::size_t kept() const { return keep_len_; }
+  // Keeps the last n bytes for the next window.
+  void keep_tail(std::size_t n) {
+    n = std::min(n, buf_.size());
+    std::copy(buf_.end() - static_cast<std::ptrdiff_t>(n), buf_.end(), buf_.begin());
+    buf_.resize(n);
+    keep_len_ = n;
+  }
+
+ private:
+  Bytes buf_;
+  std::size_t keep_len_ = 0;
+  std::size_t fresh_ = 0;
+};
+
+}  // namespace
+
+Bytes forward_block_read(ByteFile& file, std::string_view start, std::string_view end,
+                         ByteFile* copy_to, const ProgressFn& progress) {
+  const Bytes s = suffixed(start);
+  const Bytes e = suffixed(end);
+  const std::uint64_t size = file.size();
+  if (!file.seek(0)) return {};
+
+  bool have_start = false;
+  std::uint64_t content_at = 0;  // file offset of the first content byte
+  // The tail of the previous window stays in front of the next one so that a marker cut by a
+  // window boundary is still seen. Reads stay sequential; only the searches look wider.
+  const std::size_t keep = std::max(s.size(), e.size()) - 1;
+  Window win;
+  for (std::uint64_t w = 0; w < size; w += kForwardWindowSize) {
+    win.fill_forward(file, std::min(kForwardWindowSize, size - w));
+    const std::string_view view = win.view();
+    const std::uint64_t view_at = w - win.kept();
+
+    std::size_t search_from = 0;
+    if (!have_start) {
+      std::size_t p = view.find(s);
+      if (p != std::string_view::npos) {
+        have_start = true;
+        content_at = view_at + p + s.size();
+        search_from = p + s.size();
+        if (copy_to && !copy_to->write(view.substr(p))) return {};
+      }
+    } else if (copy_to) {
+      if (!copy_to->write(win.fresh())) return {};
+    }
+
+    if (have_start) {
+      // The end marker counts only behind the start marker's suffix.
+      const std::size_t floor =
+          content_at > view_at ? static_cast<std::size_t>(content_at - view_at) : 0;
+      std::size_t q = view.find(e, std::max(search_from, floor));
+      if (q != std::string_view::npos) {
+        if (copy_to) return {};
+        return read_at(file, content_at, view_at + q - content_at);
+      }
+    }
+    win.keep_tail(keep);
+    if (progress) {
+      progress(static_cast<int>(static_cast<double>(w + 1) / static_cast<double>(size) * 100.0));
+    }
+  }
+  return {};
+}
+
+Bytes reverse_block_read(ByteFile& file, std::string_view end, std::string_view start) {
+  const Bytes x = suffixed(end);
+  const Bytes y = suffixed(start);
+  const std::uint64_t size = file.size();
+  const std::size_t keep = std::max(x.size(), y.size()) - 1;
+
+  bool have_end = false;
+  std::uint64_t x_at = 0;
+  Bytes buf;    // this window followed by the first bytes of the later one
+  Bytes carry;  // the first bytes of the later window, for markers cut by a boundary
+  for (std::uint64_t d = size; d > 0;) {
+    const std::uint64_t u = d > kForwardWindowSize ? d - kForwardWindowSize : 0;
+    buf.resize(static_cast<std::size_t>(d - u));
+    std::size_t got = 0;
+    if (file.seek(u)) {
+      while (got < buf.size()) {
+        std::size_t r = file.read(buf.data() + got, buf.size() - got);
+        if (r == 0) break;
+        got += r;
+      }
+    }
+    buf.resize(got);
+    buf += carry;
+    const std::string_view view = buf;
+    if (!have_end) {
+      std::size_t p = view.rfind(x);
+      if (p != std::string_view::npos) {
+        have_end = true;
+        x_at = u + p;
+      }
+    }
+    if (have_end) {
+      // Only a start marker in front of the end marker opens this block.
+      const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>(x_at - u, view.size()));
+      std::size_t q = view.substr(0, limit).rfind(y);
+      if (q != std::string_view::npos) {
+        const std::uint64_t g = u + q;
+        return read_at(file, g + y.size(), x_at - g - y.size());
+      }
+    }
+    carry.assign(view.substr(0, std::min(keep, view.size())));
+    d = u;
+  }
+  return {};
+}
+
+Bytes stub_image_read(ByteFile& file, std::string_view start) {
+  const Bytes m = suffixed(start);
+  const std::uint64_t size = file.size();
+  if (!file.seek(0)) return {};
+  Window win;
+  for (std::uint64_t w = 0; w < size; w += kStubWindowSize) {
+    win.fill_forward(file, std::min(kStubWindowSize, size - w));
+    const std::uint64_t view_at = w - win.kept();
+    std::size_t p = win.view().find(m);
+    if (p != std::string_view::npos) {
+      const std::uint64_t a = view_at + p;
+      if (a == 0) return {};
+      return read_at(file, 0, a - 1);
+    }
+    win.keep_tail(m.size() - 1);
+  }
+  return {};
+}
+
+Bytes make_block(std::string_view start, std::string_view content, std::string_view end) {
+  Bytes out;
+  out.reserve(start.size() + content.size() + end.size() + 3);
+  out.push_back('\0');
+  out.append(start);
+  out.push_back('\x01');
+  out.append(content);
+  out.append(end);
+  out.push_back('\x01');
+  return out;
+}
+
+}  // namespace qvx::blocks

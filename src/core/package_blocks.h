@@ -1,0 +1,57 @@
+// The setup package: the stub image followed by marked blocks (mode tag, payload, configuration
+// archive). Each block is 0x00, start marker, 0x01, content, end marker, 0x01.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "core/byte_file.h"
+#include "core/text.h"
+
+namespace qvx::blocks {
+
+// The marker texts, without the 0x01 suffix. The suffix is only ever joined at run time: the stub
+// carries these texts among its constants, and a stored "marker + 0x01" would be found as a block.
+inline constexpr std::string_view kModeTagStart = "QVX-mark=配置包A";
+inline constexpr std::string_view kModeTagEnd = "QVX-mark=配置包B";
+inline constexpr std::string_view kPayloadStart = "QVX-mark=7zipdataA";
+inline constexpr std::string_view kPayloadEnd = "QVX-mark=7zipdataB";
+inline constexpr std::string_view kConfigStart = "QVX-mark=配置包sA";
+inline constexpr std::string_view kConfigEnd = "QVX-mark=配置包sB";
+
+inline constexpr std::string_view kSetupTag = "qvx-1";
+inline constexpr std::string_view kUninstallerTag = "qvx-2";
+
+inline constexpr std::uint64_t kForwardWindowSize = 15 * 1024 * 1024;
+inline constexpr std::uint64_t kStubWindowSize = 5 * 1024 * 1024;
+
+// Offset of the archive inside a payload copied out of a package: the start marker and 0x01.
+inline constexpr std::uint64_t kPayloadCopyArchiveOffset = 19;
+
+// Called between windows of a long forward search with the share read so far, in percent.
+using ProgressFn = std::function<void(int percent)>;
+
+// Reads the file from its start in 15 MiB windows, strictly in sequence, looking for the block
+// that starts with `start` + 0x01 and ends with `end` + 0x01. Without copy_to it returns the
+// block's content (empty when not found). With copy_to it writes everything from the start
+// marker to the end of the window holding the end marker (the archiver finds the archive behind
+// the marker) and returns empty bytes. A marker that straddles two windows is found.
+Bytes forward_block_read(ByteFile& file, std::string_view start, std::string_view end,
+                         ByteFile* copy_to = nullptr, const ProgressFn& progress = {});
+
+// The content of the last block of that kind, reading 15 MiB windows backwards from the end, so
+// finding the configuration archive does not grow with the payload in front of it.
+Bytes reverse_block_read(ByteFile& file, std::string_view end, std::string_view start);
+
+// Everything in front of the first block that starts with `start`, without the 0x00 separator.
+// Empty when there is no such block.
+Bytes stub_image_read(ByteFile& file, std::string_view start);
+
+// One whole block, separator included: 0x00, start, 0x01, content, end, 0x01.
+Bytes make_block(std::string_view start, std::string_view content, std::string_view end);
+
+// The bytes a mode tag append writes at the end of a file (a mode tag block).
+inline Bytes mode_tag_block(std::string_view tag) { return make_block(kModeTagStart, tag, kModeTagEnd); }
+
+}  // namespace qvx::blocks

@@ -1,0 +1,75 @@
+// The small byte formats: compressed data, MD5 text, signature repair, fresh temporary names.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/archive_signature.h"
+#include "core/compressed_data.h"
+#include "core/md5_text.h"
+#include "core/temp_name.h"
+
+namespace qvx {
+namespace {
+
+TEST(CompressedData, RoundTripsAndRejectsEveryFault) {
+  const Bytes data("\x00\x01\x02 binary and text 中文", 24);
+  const Bytes stored = compress_data(data);
+  EXPECT_EQ(stored.substr(0, 4), Bytes("\x0D\x0F\x3E\x03"));
+  EXPECT_EQ(decompress_data(stored), data);
+
+  Bytes other_magic = stored;
+  other_magic[0] = 0x0E;
+  EXPECT_EQ(decompress_data(other_magic), "");
+  EXPECT_EQ(decompress_data(stored.substr(0, 7)), "");
+  Bytes zero_size = stored;
+  zero_size[4] = zero_size[5] = zero_size[6] = zero_size[7] = 0;
+  EXPECT_EQ(decompress_data(zero_size), "");
+  Bytes negative = stored;
+  negative[7] = '\x80';
+  EXPECT_EQ(decompress_data(negative), "");
+  // A stored size far too small: the output no longer fits twice the stated size.
+  Bytes small = stored;
+  small[4] = 2;
+  small[5] = small[6] = small[7] = 0;
+  EXPECT_EQ(decompress_data(small), "");
+  Bytes broken = stored;
+  broken[broken.size() / 2] ^= 0x55;
+  EXPECT_EQ(decompress_data(broken), "");
+  EXPECT_EQ(decompress_data(stored.substr(0, stored.size() - 3)), "");
+}
+
+TEST(CompressedData, ThreeByteExample) {
+  // 0D 0F 3E 03, size 3, and a zlib stream of the three bytes.
+  const Bytes stored = compress_data("abc");
+  EXPECT_EQ(stored.substr(4, 4), Bytes("\x03\x00\x00\x00", 4));
+  EXPECT_EQ(decompress_data(stored), "abc");
+}
+
+TEST(Md5Text, LowerCaseHexDigits) {
+  EXPECT_EQ(md5_text(""), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(md5_text("abc"), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(md5_text("中文").size(), 32u);  // GBK bytes D6 D0 CE C4
+  EXPECT_EQ(md5_text("\xD6\xD0\xCE\xC4"), md5_text("中文"));
+}
+
+TEST(ArchiveSignature, RepairOnlyWhenNeitherPlaceHoldsTheSignature) {
+  const Bytes sig(kSevenZipSignature);
+  const Bytes altered = "xx" + sig.substr(2);
+  EXPECT_FALSE(signature_needs_repair(sig, "z" + sig.substr(0, 7)));
+  EXPECT_FALSE(signature_needs_repair("Q" + sig.substr(0, 7), sig));
+  EXPECT_TRUE(signature_needs_repair(altered, altered.substr(1) + "\0"));
+  EXPECT_TRUE(signature_needs_repair("", ""));
+}
+
+TEST(TempName, HexTickPlusCounterSkippingTakenNames) {
+  std::set<std::string> taken = {"100.tmp", "101.tmp"};
+  const Text first = fresh_temp_name(0x100, [&](std::string_view n) { return taken.count(Text(n)) > 0; });
+  EXPECT_EQ(first.substr(first.size() - 4), ".tmp");
+  EXPECT_EQ(taken.count(first), 0u);
+  const Text second = fresh_temp_name(0x100, [](std::string_view) { return false; });
+  EXPECT_NE(first, second);  // the counter moves on within one tick
+  EXPECT_EQ(fresh_temp_name(0xABC0, nullptr).find_first_not_of("0123456789abcdef"), 4u);
+}
+
+}  // namespace
+}  // namespace qvx

@@ -1,0 +1,126 @@
+#include "core/package_blocks.h"
+
+#include <gtest/gtest.h>
+
+namespace qvx::blocks {
+namespace {
+
+// A stub image that, like the real one, carries the marker texts among its constants.
+Bytes fake_stub(std::size_t size) {
+  Bytes stub(size, 'S');
+  Bytes constants;
+  for (auto m : {kModeTagStart, kModeTagEnd, kPayloadStart, kPayloadEnd, kConfigStart, kConfigEnd}) {
+    constants.append(m);
+    constants.push_back('\0');
+  }
+  stub.replace(100, constants.size(), constants);
+  return stub;
+}
+
+Bytes fake_package(const Bytes& stub, const Bytes& payload, const Bytes& config) {
+  return stub + mode_tag_block(kSetupTag) + make_block(kPayloadStart, payload, kPayloadEnd) +
+         make_block(kConfigStart, config, kConfigEnd);
+}
+
+TEST(PackageBlocks, ReadsEveryBlockOfASetupPackage) {
+  const Bytes stub = fake_stub(4096);
+  MemoryFile file(fake_package(stub, "7z-payload", "7z-config"));
+  EXPECT_EQ(forward_block_read(file, kModeTagStart, kModeTagEnd), "qvx-1");
+  EXPECT_EQ(forward_block_read(file, kPayloadStart, kPayloadEnd), "7z-payload");
+  EXPECT_EQ(reverse_block_read(file, kConfigEnd, kConfigStart), "7z-config");
+  EXPECT_EQ(stub_image_read(file, kModeTagStart), stub);
+}
+
+TEST(PackageBlocks, AnUninstallerHasATagAndNoConfiguration) {
+  MemoryFile file(fake_stub(2000) + mode_tag_block(kUninstallerTag));
+  EXPECT_EQ(forward_block_read(file, kModeTagStart, kModeTagEnd), "qvx-2");
+  EXPECT_EQ(reverse_block_read(file, kConfigEnd, kConfigStart), "");
+}
+
+TEST(PackageBlocks, TheLastConfigurationBlockWins) {
+  MemoryFile file(fake_package(fake_stub(500), "p", "old") + make_block(kConfigStart, "new", kConfigEnd));
+  EXPECT_EQ(reverse_block_read(file, kConfigEnd, kConfigStart), "new");
+}
+
+TEST(PackageBlocks, ModeTagAppendLayout) {
+  const Bytes block = mode_tag_block(kSetupTag);
+  EXPECT_EQ(block.size(), 1u + 16 + 1 + 5 + 16 + 1);
+  EXPECT_EQ(block[0], '\0');
+  MemoryFile file(Bytes(1000, 'x'));
+  file.seek(file.size());
+  ASSERT_TRUE(file.write(block));
+  EXPECT_EQ(file.size(), 1040u);
+  EXPECT_EQ(file.bytes()[1000], '\0');
+  EXPECT_EQ(forward_block_read(file, kModeTagStart, kModeTagEnd), "qvx-1");
+}
+
+TEST(PackageBlocks, CopyModeWritesFromTheMarkerToTheEndOfTheWindow) {
+  const Bytes stub = fake_stub(3000);
+  const Bytes package = fake_package(stub, "ARCHIVE", "CONFIG");
+  MemoryFile file(package);
+  MemoryFile copy;
+  std::vector<int> reports;
+  EXPECT_EQ(forward_block_read(file, kPayloadStart, kPayloadEnd, &copy,
+                               [&](int p) { reports.push_back(p); }),
+            "");
+  const Bytes& c = copy.bytes();
+  ASSERT_GE(c.size(), kPayloadCopyArchiveOffset);
+  EXPECT_EQ(c.substr(0, 19), Bytes(kPayloadStart) + "\x01");
+  EXPECT_EQ(c.substr(19, 7), "ARCHIVE");
+  // One window holds the whole small file: the copy runs to its end.
+  EXPECT_EQ(c, package.substr(stub.size() + 1 + 16 + 1 + 5 + 16 + 1 + 1));
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST(PackageBlocks, MissingBlocksGiveEmptyBytes) {
+  MemoryFile file(fake_stub(1000));
+  EXPECT_EQ(forward_block_read(file, kModeTagStart, kModeTagEnd), "");
+  EXPECT_EQ(reverse_block_read(file, kConfigEnd, kConfigStart), "");
+  EXPECT_EQ(stub_image_read(file, kModeTagStart), "");
+  MemoryFile empty;
+  EXPECT_EQ(forward_block_read(empty, kModeTagStart, kModeTagEnd), "");
+  EXPECT_EQ(reverse_block_read(empty, kConfigEnd, kConfigStart), "");
+}
+
+// Markers cut by a window boundary are found: the start marker of the payload straddles the
+// first forward window, the configuration's end marker the last reverse window.
+TEST(PackageBlocks, MarkersAcrossWindowBoundariesAreFound) {
+  const std::size_t w = static_cast<std::size_t>(kForwardWindowSize);
+  const Bytes stub = fake_stub(w - 1 - 8);  // the tag block starts 9 bytes before the boundary
+  const Bytes package = fake_package(stub, Bytes(300, 'p'), "CONF");
+  MemoryFile file(package);
+  EXPECT_EQ(forward_block_read(file, kModeTagStart, kModeTagEnd), "qvx-1");
+  EXPECT_EQ(stub_image_read(file, kModeTagStart), stub);
+
+  MemoryFile copy;
+  forward_block_read(file, kPayloadStart, kPayloadEnd, &copy);
+  EXPECT_EQ(copy.bytes().substr(0, 19), Bytes(kPayloadStart) + "\x01");
+
+  // The configuration's end marker across the boundary where the last reverse window starts:
+  // 18 marker bytes end W - 10 bytes before the end of the file.
+  MemoryFile across(Bytes(1000, 'h') + make_block(kConfigStart, "CFG", kConfigEnd) + Bytes(w - 10, 't'));
+  EXPECT_EQ(reverse_block_read(across, kConfigEnd, kConfigStart), "CFG");
+}
+
+TEST(PackageBlocks, ProgressIsReportedBetweenWindowsOfALargeFile) {
+  const std::size_t w = static_cast<std::size_t>(kForwardWindowSize);
+  Bytes package = Bytes(2 * w + 10, 'x') + make_block(kPayloadStart, "P", kPayloadEnd);
+  MemoryFile file(package);
+  std::vector<int> reports;
+  MemoryFile copy;
+  forward_block_read(file, kPayloadStart, kPayloadEnd, &copy, [&](int p) { reports.push_back(p); });
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0], 0);
+  EXPECT_EQ(reports[1], 49);
+  EXPECT_EQ(copy.bytes(), package.substr(2 * w + 11));
+}
+
+TEST(PackageBlocks, ReverseReadReadsOneWindowForALargePayload) {
+  const std::size_t w = static_cast<std::size_t>(kForwardWindowSize);
+  MemoryFile file(fake_package(fake_stub(1000), Bytes(3 * w, 'p'), "CONFIG"));
+  EXPECT_EQ(reverse_block_read(file, kConfigEnd, kConfigStart), "CONFIG");
+  EXPECT_LE(file.bytes_read(), w + 100);
+}
+
+}  // namespace
+}  // namespace qvx::blocks
