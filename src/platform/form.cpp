@@ -1,0 +1,1178 @@
+#include "platform/form.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "platform/dpi.h"
+#include "platform/picture.h"
+#include "platform/text_convert.h"
+
+namespace qvx {
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"QvxForm";
+constexpr wchar_t kFrameClass[] = L"QvxFrame";
+constexpr wchar_t kPictureClass[] = L"QvxPicture";
+
+// Posted to the window when the user has toggled a tree item's check box: the tree changes the
+// state only after its click notification returns, so the new state is read afterwards.
+constexpr UINT kTreeCheckToggled = WM_APP + 0x3E9;
+
+// The classic frame that the window rows' sizes include.
+constexpr int kClassicFrameWidth = 2 * 3;
+constexpr int kClassicFrameHeight = 2 * 3 + 19;
+
+constexpr int kFirstCommandId = 1000;
+
+LRESULT CALLBACK form_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK frame_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK picture_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK control_subclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+
+void register_classes() {
+  static const bool registered = [] {
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TAB_CLASSES | ICC_TREEVIEW_CLASSES |
+                                             ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
+                                             ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&icc);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+
+    wc.lpfnWndProc = form_proc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kFormClass;
+    // The program's icon (resource "DEFAULT_ICON") when the executable carries one.
+    wc.hIcon = LoadIconW(instance, L"DEFAULT_ICON");
+    RegisterClassExW(&wc);
+
+    wc.hIcon = nullptr;
+    wc.hbrBackground = nullptr;  // frames paint their own background
+    wc.lpfnWndProc = frame_proc;
+    wc.lpszClassName = kFrameClass;
+    RegisterClassExW(&wc);
+
+    wc.lpfnWndProc = picture_proc;
+    wc.lpszClassName = kPictureClass;
+    RegisterClassExW(&wc);
+    return true;
+  }();
+  (void)registered;
+}
+
+std::wstring with_crlf(std::wstring_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) out += L'\r';
+    out += text[i];
+  }
+  return out;
+}
+
+Text window_text(HWND hwnd) {
+  if (!hwnd) return {};
+  int n = GetWindowTextLengthW(hwnd);
+  if (n <= 0) return {};
+  std::wstring w(static_cast<std::size_t>(n) + 1, L'\0');
+  n = GetWindowTextW(hwnd, w.data(), n + 1);
+  w.resize(static_cast<std::size_t>(std::max(n, 0)));
+  return narrow(w);
+}
+
+}  // namespace
+
+struct Form::Node {
+  Text name;  // empty for copies made at run time
+  Kind kind = Kind::frame;
+  int parent = -1;
+  int page = -1;
+  Place place;
+  std::uint32_t look = 0;
+  HWND hwnd = nullptr;
+  int command_id = 0;
+  bool own_visible = true;
+  Handlers handlers;
+  // trees
+  std::vector<HTREEITEM> items;
+  std::vector<int> item_parents;
+  // tab controls
+  int pages = 0;
+  int current = 0;
+  bool headerless = false;
+  // picture boxes
+  std::shared_ptr<Image> picture;
+  // timers
+  unsigned period = 0;
+  Text text;  // the text of window-less controls (timers)
+};
+
+struct Form::Impl {
+  Form* self = nullptr;
+  std::vector<std::unique_ptr<Node>> nodes;
+  UiFonts fonts;
+  unsigned dpi = kDesignDpi;
+  int default_button = -1;
+
+  Node* at(int id) const {
+    return id >= 0 && static_cast<std::size_t>(id) < nodes.size() ? nodes[id].get() : nullptr;
+  }
+  HWND top() const { return nodes.empty() ? nullptr : nodes[0]->hwnd; }
+  int px(int design) const { return scale_to_dpi(design, dpi); }
+
+  int find(HWND hwnd) const {
+    if (!hwnd) return -1;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i]->hwnd == hwnd) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  int find_command(int command_id) const {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i]->command_id == command_id) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  HFONT font_for(const Node& n) const {
+    if (n.look & kTitle) return static_cast<HFONT>(fonts.title.get());
+    if (n.look & kBold) return static_cast<HFONT>(fonts.bold.get());
+    return static_cast<HFONT>(fonts.normal.get());
+  }
+
+  // The brush behind a control: its own white look, else that of the nearest container.
+  HBRUSH background(int id) const {
+    for (const Node* n = at(id); n; n = at(n->parent)) {
+      if (n->look & kWhite) return GetSysColorBrush(COLOR_WINDOW);
+      if (n->kind == Kind::frame || n->kind == Kind::group || n->kind == Kind::window ||
+          n->kind == Kind::tab) {
+        return GetSysColorBrush(COLOR_BTNFACE);
+      }
+    }
+    return GetSysColorBrush(COLOR_BTNFACE);
+  }
+  COLORREF background_colour(int id) const {
+    for (const Node* n = at(id); n; n = at(n->parent)) {
+      if (n->look & kWhite) return GetSysColor(COLOR_WINDOW);
+      if (n->kind != Kind::label && n->kind != Kind::edit && n->kind != Kind::check_box) break;
+    }
+    return GetSysColor(COLOR_BTNFACE);
+  }
+
+  bool on_screen(const Node& n) const {
+    if (!n.own_visible) return false;
+    const Node* p = at(n.parent);
+    if (p && p->kind == Kind::tab && n.page >= 0) return p->current == n.page;
+    return true;
+  }
+  void apply_visibility(const Node& n) const {
+    if (!n.hwnd || n.kind == Kind::window) return;
+    ShowWindow(n.hwnd, on_screen(n) ? SW_SHOWNA : SW_HIDE);
+  }
+
+  void apply_place(const Node& n) const {
+    if (!n.hwnd) return;
+    if (n.kind == Kind::window) {
+      RECT client{0, 0, px(n.place.width - kClassicFrameWidth),
+                  px(n.place.height - kClassicFrameHeight)};
+      const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(n.hwnd, GWL_STYLE));
+      const DWORD ex = static_cast<DWORD>(GetWindowLongPtrW(n.hwnd, GWL_EXSTYLE));
+      RECT outer = window_rect_for_client(client, style, ex, dpi);
+      SetWindowPos(n.hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return;
+    }
+    SetWindowPos(n.hwnd, nullptr, px(n.place.left), px(n.place.top), px(n.place.width),
+                 px(n.place.height), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (n.kind == Kind::list) {
+      RECT rc;
+      GetClientRect(n.hwnd, &rc);
+      SendMessageW(n.hwnd, LVM_SETCOLUMNWIDTH, 0, rc.right - rc.left);
+    }
+  }
+
+  void apply_font(const Node& n) const {
+    if (n.hwnd && n.kind != Kind::window) {
+      SendMessageW(n.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_for(n)), TRUE);
+    }
+  }
+
+  void rescale(unsigned new_dpi) {
+    dpi = new_dpi;
+    fonts = make_ui_fonts(dpi);
+    for (auto& n : nodes) {
+      if (n->kind == Kind::window || n->kind == Kind::timer) continue;
+      apply_font(*n);
+      apply_place(*n);
+    }
+  }
+
+  bool create_window(int id);
+  int clone(int source, int parent, int page);
+  LRESULT route(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, bool& handled);
+  void tree_check_toggled(int id, HTREEITEM item);
+};
+
+bool Form::Impl::create_window(int id) {
+  Node& n = *nodes[id];
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  const std::wstring text = widen(n.text);
+  if (n.kind == Kind::timer) return true;
+  if (n.kind == Kind::window) {
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    n.hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, text.c_str(), style, CW_USEDEFAULT,
+                             CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, self);
+    if (!n.hwnd) return false;
+    dpi = window_dpi(n.hwnd);
+    fonts = make_ui_fonts(dpi);
+    apply_place(n);
+    // Centred in the work area of the window's screen.
+    RECT outer;
+    GetWindowRect(n.hwnd, &outer);
+    MONITORINFO mi{sizeof mi, {}, {}, 0};
+    GetMonitorInfoW(MonitorFromWindow(n.hwnd, MONITOR_DEFAULTTOPRIMARY), &mi);
+    const int w = outer.right - outer.left;
+    const int h = outer.bottom - outer.top;
+    const RECT& work = mi.rcWork;
+    SetWindowPos(n.hwnd, nullptr, work.left + std::max(0L, (work.right - work.left - w) / 2),
+                 work.top + std::max(0L, (work.bottom - work.top - h) / 2), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+  }
+
+  Node* parent = at(n.parent);
+  if (!parent || !parent->hwnd) return false;
+  DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
+  DWORD ex = 0;
+  const wchar_t* cls = nullptr;
+  switch (n.kind) {
+    case Kind::frame:
+    case Kind::group:
+      cls = kFrameClass;
+      style |= WS_CLIPCHILDREN;
+      ex |= WS_EX_CONTROLPARENT;
+      break;
+    case Kind::label:
+      cls = L"STATIC";
+      style |= SS_LEFT | SS_NOPREFIX;
+      if (n.look & kEtched) style = (style & ~static_cast<DWORD>(SS_LEFT)) | SS_ETCHEDHORZ;
+      break;
+    case Kind::edit:
+      cls = L"EDIT";
+      style |= WS_TABSTOP;
+      if (n.look & kMultiline) {
+        style |= ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL;
+      } else {
+        style |= ES_AUTOHSCROLL;
+      }
+      if (n.look & (kReadOnly | kBranding)) style |= ES_READONLY;
+      if (n.look & kBranding) style = (style | WS_DISABLED) & ~static_cast<DWORD>(WS_TABSTOP);
+      if (n.look & kBorder) ex |= WS_EX_CLIENTEDGE;
+      break;
+    case Kind::button:
+      cls = L"BUTTON";
+      style |= BS_PUSHBUTTON | WS_TABSTOP;
+      break;
+    case Kind::check_box:
+      cls = L"BUTTON";
+      style |= BS_AUTOCHECKBOX | WS_TABSTOP;
+      break;
+    case Kind::tab:
+      cls = WC_TABCONTROLW;
+      style |= WS_CLIPCHILDREN;
+      ex |= WS_EX_CONTROLPARENT;
+      break;
+    case Kind::tree:
+      cls = WC_TREEVIEWW;
+      style |= TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_TABSTOP;
+      if (n.look & kBorder) ex |= WS_EX_CLIENTEDGE;
+      break;
+    case Kind::list:
+      cls = WC_LISTVIEWW;
+      style |= LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP;
+      if (n.look & kBorder) ex |= WS_EX_CLIENTEDGE;
+      break;
+    case Kind::progress:
+      cls = PROGRESS_CLASSW;
+      break;
+    case Kind::picture:
+      cls = kPictureClass;
+      break;
+    case Kind::window:
+    case Kind::timer:
+      return false;
+  }
+  n.hwnd = CreateWindowExW(ex, cls, n.kind == Kind::tab ? L"" : text.c_str(), style, 0, 0, 0, 0,
+                           parent->hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(n.command_id)),
+                           instance, self);
+  if (!n.hwnd) return false;
+  if (n.kind != Kind::frame && n.kind != Kind::group && n.kind != Kind::picture) {
+    SetWindowSubclass(n.hwnd, control_subclass, 1, reinterpret_cast<DWORD_PTR>(this));
+  }
+  switch (n.kind) {
+    case Kind::tree:
+      // Given after creation: Wine and older Windows make the check box images only then.
+      SetWindowLongPtrW(n.hwnd, GWL_STYLE, GetWindowLongPtrW(n.hwnd, GWL_STYLE) | TVS_CHECKBOXES);
+      break;
+    case Kind::list: {
+      SendMessageW(n.hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                   LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+      LVCOLUMNW column{};
+      column.mask = LVCF_WIDTH;
+      column.cx = 100;
+      SendMessageW(n.hwnd, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+      break;
+    }
+    case Kind::progress:
+      SendMessageW(n.hwnd, PBM_SETRANGE32, 0, 100);
+      break;
+    case Kind::tab: {
+      const std::vector<Text> titles = split(n.text, "\n");
+      n.pages = static_cast<int>(std::count(n.text.begin(), n.text.end(), '\n'));
+      for (int p = 0; p < n.pages; ++p) {
+        std::wstring title = static_cast<std::size_t>(p) < titles.size() ? widen(titles[p]) : L"";
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = title.data();
+        SendMessageW(n.hwnd, TCM_INSERTITEMW, p, reinterpret_cast<LPARAM>(&item));
+      }
+      n.text.clear();
+      break;
+    }
+    default:
+      break;
+  }
+  if (n.kind == Kind::edit && (n.look & kMultiline)) {
+    SetWindowTextW(n.hwnd, with_crlf(text).c_str());
+  }
+  apply_font(n);
+  apply_place(n);
+  apply_visibility(n);
+  return true;
+}
+
+int Form::Impl::clone(int source, int parent, int page) {
+  const Node& s = *nodes[source];
+  auto copy = std::make_unique<Node>();
+  copy->kind = s.kind;
+  copy->parent = parent;
+  copy->page = page;
+  copy->place = s.place;
+  copy->look = s.look;
+  copy->own_visible = s.own_visible;
+  copy->picture = s.picture;
+  copy->text = s.kind == Kind::timer ? s.text : window_text(s.hwnd);
+  if (s.kind == Kind::tab) copy->text.assign(static_cast<std::size_t>(s.pages), '\n');
+  const int id = static_cast<int>(nodes.size());
+  copy->command_id = kFirstCommandId + id;
+  // The children to copy, taken before the copy adds nodes of its own.
+  std::vector<int> children;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i]->parent == source) children.push_back(static_cast<int>(i));
+  }
+  nodes.push_back(std::move(copy));
+  if (!create_window(id)) {
+    nodes.pop_back();
+    return -1;
+  }
+  for (int child : children) clone(child, id, nodes[child]->page);
+  return id;
+}
+
+void Form::Impl::tree_check_toggled(int id, HTREEITEM item) {
+  Node* n = at(id);
+  if (!n) return;
+  auto it = std::find(n->items.begin(), n->items.end(), item);
+  if (it == n->items.end()) return;
+  const int index = static_cast<int>(it - n->items.begin());
+  if (n->handlers.check_changed) n->handlers.check_changed(index, self->control(id).tree_check(index));
+}
+
+LRESULT Form::Impl::route(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, bool& handled) {
+  handled = true;
+  switch (message) {
+    case WM_COMMAND: {
+      int id = find(reinterpret_cast<HWND>(lp));
+      if (id < 0 && lp == 0) {
+        // Enter and Escape from the dialog navigation: the default button, or a close request.
+        if (LOWORD(wp) == IDCANCEL) {
+          Node* root = at(0);
+          if (root && root->handlers.close_request) root->handlers.close_request();
+          return 0;
+        }
+        id = find_command(LOWORD(wp));
+      }
+      Node* n = at(id);
+      if (n && (HIWORD(wp) == BN_CLICKED) && (n->kind == Kind::button || n->kind == Kind::check_box)) {
+        if (IsWindowEnabled(n->hwnd) && n->handlers.click) n->handlers.click();
+        return 0;
+      }
+      break;
+    }
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lp);
+      const int id = find(header->hwndFrom);
+      Node* n = at(id);
+      if (!n || n->kind != Kind::tree) break;
+      if (header->code == TVN_SELCHANGEDW) {
+        if (n->handlers.selection_changed) n->handlers.selection_changed();
+        return 0;
+      }
+      if (header->code == NM_CLICK) {
+        TVHITTESTINFO hit{};
+        GetCursorPos(&hit.pt);
+        ScreenToClient(n->hwnd, &hit.pt);
+        auto item = reinterpret_cast<HTREEITEM>(
+            SendMessageW(n->hwnd, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        if (item && (hit.flags & TVHT_ONITEMSTATEICON)) {
+          PostMessageW(top(), kTreeCheckToggled, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(item));
+        }
+        return 0;
+      }
+      if (header->code == TVN_KEYDOWN) {
+        const auto* key = reinterpret_cast<const NMTVKEYDOWN*>(lp);
+        if (key->wVKey == VK_SPACE) {
+          auto item = reinterpret_cast<HTREEITEM>(SendMessageW(n->hwnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+          if (item) {
+            PostMessageW(top(), kTreeCheckToggled, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(item));
+          }
+        }
+        return 0;
+      }
+      break;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG: {
+      const int id = find(reinterpret_cast<HWND>(lp));
+      HDC dc = reinterpret_cast<HDC>(wp);
+      const Node* n = at(id);
+      SetBkMode(dc, TRANSPARENT);
+      SetBkColor(dc, background_colour(id));
+      SetTextColor(dc, GetSysColor(n && (n->look & kBranding) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+      return reinterpret_cast<LRESULT>(background(id));
+    }
+    default:
+      break;
+  }
+  (void)hwnd;
+  handled = false;
+  return 0;
+}
+
+namespace {
+
+Form::Impl* impl_of(HWND hwnd) {
+  return reinterpret_cast<Form::Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+}  // namespace
+
+// Gives the window procedures access to the private Impl of a Form.
+struct FormAccess {
+  static Form::Impl* impl(Form* f) { return f->impl_.get(); }
+};
+
+namespace {
+
+// Our window classes receive the Form through CreateWindowEx's parameter.
+void store_impl(HWND hwnd, LPARAM create_lp) {
+  const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(create_lp);
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                    reinterpret_cast<LONG_PTR>(FormAccess::impl(static_cast<Form*>(cs->lpCreateParams))));
+}
+
+void paint_group(HWND hwnd, HDC dc, Form::Impl* impl) {
+  if (!impl) return;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  const int id = impl->find(hwnd);
+  HGDIOBJ old = SelectObject(dc, impl->fonts.normal.get());
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  RECT box = rc;
+  box.top += tm.tmHeight / 2;
+  DrawEdge(dc, &box, EDGE_ETCHED, BF_RECT);
+  const std::wstring caption = widen(window_text(hwnd));
+  if (!caption.empty()) {
+    const int inset = impl->px(8);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    RECT text{rc.left + inset, rc.top, rc.left + inset + extent.cx + impl->px(4), rc.top + tm.tmHeight};
+    FillRect(dc, &text, impl->background(id));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    TextOutW(dc, text.left + impl->px(2), text.top, caption.c_str(), static_cast<int>(caption.size()));
+  }
+  SelectObject(dc, old);
+}
+
+LRESULT handle_common(Form::Impl* impl, HWND hwnd, UINT message, WPARAM wp, LPARAM lp, bool& handled) {
+  handled = false;
+  if (!impl) return 0;
+  if (message == WM_MOUSEMOVE) {
+    Form::Node* n = impl->at(impl->find(hwnd));
+    if (n && n->handlers.mouse_move) n->handlers.mouse_move();
+    return 0;
+  }
+  return impl->route(hwnd, message, wp, lp, handled);
+}
+
+LRESULT CALLBACK form_proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == WM_NCCREATE) store_impl(hwnd, lp);
+  Form::Impl* impl = impl_of(hwnd);
+  bool handled = false;
+  LRESULT r = handle_common(impl, hwnd, message, wp, lp, handled);
+  if (handled) return r;
+  if (!impl) return DefWindowProcW(hwnd, message, wp, lp);
+  Form::Node* root = impl->at(0);
+  switch (message) {
+    case WM_CLOSE:
+      if (root && root->handlers.close_request) {
+        root->handlers.close_request();
+        return 0;
+      }
+      break;
+    case WM_TIMER: {
+      Form::Node* n = impl->at(impl->find_command(static_cast<int>(wp)));
+      if (n && n->kind == Kind::timer && n->handlers.timer) n->handlers.timer();
+      return 0;
+    }
+    case kTreeCheckToggled:
+      impl->tree_check_toggled(static_cast<int>(wp), reinterpret_cast<HTREEITEM>(lp));
+      return 0;
+    case DM_GETDEFID:
+      if (Form::Node* n = impl->at(impl->default_button)) {
+        return MAKELRESULT(n->command_id, DC_HASDEFID);
+      }
+      return 0;
+    case WM_WINDOWPOSCHANGED: {
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
+      if (root && root->hwnd == hwnd && root->handlers.position_changed &&
+          (!(pos->flags & SWP_NOMOVE) || !(pos->flags & SWP_NOSIZE))) {
+        root->handlers.position_changed(IsIconic(hwnd) ? 2 : IsZoomed(hwnd) ? 3 : 0);
+      }
+      break;
+    }
+    case WM_DPICHANGED: {
+      impl->rescale(HIWORD(wp));
+      const auto* suggested = reinterpret_cast<const RECT*>(lp);
+      SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wp, lp);
+}
+
+LRESULT CALLBACK frame_proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == WM_NCCREATE) store_impl(hwnd, lp);
+  Form::Impl* impl = impl_of(hwnd);
+  bool handled = false;
+  LRESULT r = handle_common(impl, hwnd, message, wp, lp, handled);
+  if (handled) return r;
+  const int id = impl ? impl->find(hwnd) : -1;
+  Form::Node* n = impl ? impl->at(id) : nullptr;
+  switch (message) {
+    case WM_ERASEBKGND:
+    case WM_PRINTCLIENT: {
+      HDC dc = reinterpret_cast<HDC>(wp);
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(dc, &rc, impl ? impl->background(id) : GetSysColorBrush(COLOR_BTNFACE));
+      if (message == WM_PRINTCLIENT && n && n->kind == Kind::group) paint_group(hwnd, dc, impl);
+      return 1;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (n && n->kind == Kind::group) paint_group(hwnd, dc, impl);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_SETTEXT: {
+      LRESULT result = DefWindowProcW(hwnd, message, wp, lp);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return result;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wp, lp);
+}
+
+void paint_picture(HWND hwnd, HDC dc, Form::Impl* impl) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  if (PictureObject* object = PictureObject::attached_to(hwnd)) {
+    object->paint(dc, rc);
+    return;
+  }
+  const int id = impl ? impl->find(hwnd) : -1;
+  Form::Node* n = impl ? impl->at(id) : nullptr;
+  const int w = rc.right - rc.left;
+  const int h = rc.bottom - rc.top;
+  if (w <= 0 || h <= 0) return;
+  // Drawn off screen and copied in one piece: no flicker while the window repaints.
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  FillRect(memory, &rc, impl ? impl->background(id) : GetSysColorBrush(COLOR_BTNFACE));
+  if (n && n->picture) n->picture->draw(memory, rc, DrawMode::stretch);
+  BitBlt(dc, 0, 0, w, h, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+}
+
+LRESULT CALLBACK picture_proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == WM_NCCREATE) store_impl(hwnd, lp);
+  Form::Impl* impl = impl_of(hwnd);
+  switch (message) {
+    case WM_MOUSEMOVE: {
+      bool handled = false;
+      return handle_common(impl, hwnd, message, wp, lp, handled);
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PRINTCLIENT:
+      paint_picture(hwnd, reinterpret_cast<HDC>(wp), impl);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      paint_picture(hwnd, dc, impl);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_SIZE:
+      InvalidateRect(hwnd, nullptr, FALSE);
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wp, lp);
+}
+
+LRESULT CALLBACK control_subclass(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, UINT_PTR,
+                                  DWORD_PTR data) {
+  auto* impl = reinterpret_cast<Form::Impl*>(data);
+  switch (message) {
+    case WM_MOUSEMOVE: {
+      Form::Node* n = impl->at(impl->find(hwnd));
+      if (n && n->handlers.mouse_move) n->handlers.mouse_move();
+      break;
+    }
+    case kLabelFeedbackMessage: {
+      Form::Node* n = impl->at(impl->find(hwnd));
+      if (n && n->kind == Kind::label) {
+        return n->handlers.feedback ? static_cast<LRESULT>(n->handlers.feedback(
+                                          static_cast<std::intptr_t>(wp), static_cast<std::intptr_t>(lp)))
+                                    : 0;
+      }
+      break;
+    }
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+    case WM_PRINTCLIENT: {
+      // A headerless tab control draws nothing of itself: its pages cover it.
+      Form::Node* n = impl->at(impl->find(hwnd));
+      if (n && n->kind == Kind::tab && n->headerless) {
+        if (message == WM_PAINT) {
+          PAINTSTRUCT ps;
+          BeginPaint(hwnd, &ps);
+          FillRect(ps.hdc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
+          EndPaint(hwnd, &ps);
+          return 0;
+        }
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        FillRect(reinterpret_cast<HDC>(wp), &rc, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+      }
+      break;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: {
+      Form::Node* n = impl->at(impl->find(hwnd));
+      if (n && n->kind == Kind::tab && n->headerless) return 0;
+      break;
+    }
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      // Children placed straight into a tab control report to it; handle them like the others.
+      Form::Node* n = impl->at(impl->find(hwnd));
+      if (n && n->kind == Kind::tab) {
+        bool handled = false;
+        LRESULT r = impl->route(hwnd, message, wp, lp, handled);
+        if (handled) return r;
+      }
+      break;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(hwnd, control_subclass, 1);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(hwnd, message, wp, lp);
+}
+
+}  // namespace
+
+// ---- Form ----
+
+Form::Form() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
+
+Form::~Form() { destroy(); }
+
+void Form::destroy() {
+  if (HWND top = impl_->top(); top && IsWindow(top)) {
+    // Picture objects must not keep painting a window that is going away.
+    for (auto& n : impl_->nodes) {
+      if (n->kind == Kind::picture && n->hwnd) {
+        if (PictureObject* object = PictureObject::attached_to(n->hwnd)) object->detach();
+      }
+    }
+    DestroyWindow(top);
+  }
+  impl_->nodes.clear();
+  impl_->default_button = -1;
+}
+
+bool Form::create(std::span<const ControlSpec> table) {
+  register_classes();
+  destroy();
+  for (const ControlSpec& row : table) {
+    auto n = std::make_unique<Node>();
+    n->name = Text(row.name);
+    n->kind = row.kind;
+    n->parent = row.parent.empty() ? -1 : find(row.parent);
+    if (!row.parent.empty() && n->parent < 0) return false;
+    n->page = row.page;
+    n->place = row.place;
+    n->text = Text(row.text);
+    n->look = row.look;
+    n->own_visible = !(row.look & kHidden);
+    const int id = static_cast<int>(impl_->nodes.size());
+    n->command_id = kFirstCommandId + id;
+    impl_->nodes.push_back(std::move(n));
+    if (!impl_->create_window(id)) return false;
+  }
+  // Earlier rows above later rows of the same parent, whichever end of the sibling list the
+  // system links a new window to: overlapping controls (the separators over the white panels,
+  // the buttons over the pages) and the Tab order depend on it.
+  std::vector<HWND> last_child(impl_->nodes.size(), nullptr);
+  for (auto& n : impl_->nodes) {
+    if (!n->hwnd || n->parent < 0) continue;
+    HWND& above = last_child[static_cast<std::size_t>(n->parent)];
+    SetWindowPos(n->hwnd, above ? above : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    above = n->hwnd;
+  }
+  return !impl_->nodes.empty() && impl_->nodes[0]->kind == Kind::window;
+}
+
+HWND Form::window() const { return impl_->top(); }
+
+int Form::find(std::string_view name) const {
+  if (name.empty()) return -1;
+  for (std::size_t i = 0; i < impl_->nodes.size(); ++i) {
+    if (impl_->nodes[i]->name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int Form::find(HWND hwnd) const { return impl_->find(hwnd); }
+
+Control Form::operator[](std::string_view name) const { return control(find(name)); }
+
+Form::Node* Form::node(int id) const { return impl_->at(id); }
+
+unsigned Form::dpi() const { return impl_->dpi; }
+
+Control Form::copy(int id, int new_parent, int page) {
+  Node* n = impl_->at(id);
+  if (!n || n->kind == Kind::window) return control(-1);
+  if (new_parent < 0) {
+    new_parent = n->parent;
+    if (page < 0) page = n->page;
+  }
+  return control(impl_->clone(id, new_parent, page));
+}
+
+void Form::set_parent(int id, int parent, int page) {
+  Node* n = impl_->at(id);
+  Node* p = impl_->at(parent);
+  if (!n || !p || !n->hwnd || !p->hwnd || n->kind == Kind::window) return;
+  n->parent = parent;
+  n->page = page;
+  SetParent(n->hwnd, p->hwnd);
+  impl_->apply_place(*n);
+  impl_->apply_visibility(*n);
+}
+
+void Form::show(bool visible) {
+  if (HWND top = window()) ShowWindow(top, visible ? SW_SHOW : SW_HIDE);
+}
+
+void Form::activate() {
+  if (HWND top = window(); top && IsWindowVisible(top)) {
+    SetForegroundWindow(top);
+    SetActiveWindow(top);
+  }
+}
+
+bool Form::is_dialog_message(MSG& message) {
+  HWND top = window();
+  return top && IsWindow(top) && IsDialogMessageW(top, &message);
+}
+
+// ---- Control ----
+
+bool Control::exists() const { return form_ && form_->node(id_); }
+
+HWND Control::hwnd() const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  return n ? n->hwnd : nullptr;
+}
+
+Kind Control::kind() const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  return n ? n->kind : Kind::frame;
+}
+
+Text Control::name() const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  return n ? n->name : Text();
+}
+
+Text Control::text() const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n) return {};
+  if (!n->hwnd) return n->text;
+  return window_text(n->hwnd);
+}
+
+void Control::set_text(std::string_view text) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n) return;
+  if (!n->hwnd) {
+    n->text = Text(text);
+    return;
+  }
+  std::wstring w = widen(text);
+  if (n->kind == Kind::edit && (n->look & kMultiline)) w = with_crlf(w);
+  SetWindowTextW(n->hwnd, w.c_str());
+  if (n->kind == Kind::label) InvalidateRect(n->hwnd, nullptr, TRUE);
+}
+
+bool Control::visible() const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n) return false;
+  if (n->kind == Kind::window) return n->hwnd && IsWindowVisible(n->hwnd);
+  return n->own_visible;
+}
+
+void Control::set_visible(bool visible) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n) return;
+  if (n->kind == Kind::window) {
+    if (n->hwnd) ShowWindow(n->hwnd, visible ? SW_SHOW : SW_HIDE);
+    return;
+  }
+  n->own_visible = visible;
+  FormAccess::impl(form_)->apply_visibility(*n);
+}
+
+bool Control::enabled() const {
+  HWND h = hwnd();
+  return h && IsWindowEnabled(h);
+}
+
+void Control::set_enabled(bool enabled) const {
+  if (HWND h = hwnd()) EnableWindow(h, enabled ? TRUE : FALSE);
+}
+
+Place Control::place() const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  return n ? n->place : Place{};
+}
+
+void Control::set_place(Place place) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n) return;
+  n->place = place;
+  FormAccess::impl(form_)->apply_place(*n);
+}
+
+void Control::set_top(int top) const {
+  Place p = place();
+  p.top = top;
+  set_place(p);
+}
+
+bool Control::checked() const {
+  HWND h = hwnd();
+  return h && kind() == Kind::check_box && SendMessageW(h, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Control::set_checked(bool checked) const {
+  if (HWND h = hwnd(); h && kind() == Kind::check_box) {
+    SendMessageW(h, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+}
+
+void Control::set_default(bool is_default) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n || n->kind != Kind::button || !n->hwnd) return;
+  Form::Impl* impl = FormAccess::impl(form_);
+  if (is_default) {
+    if (Form::Node* old = impl->at(impl->default_button); old && old != n && old->hwnd) {
+      SendMessageW(old->hwnd, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    }
+    impl->default_button = id_;
+    SendMessageW(n->hwnd, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  } else {
+    if (impl->default_button == id_) impl->default_button = -1;
+    SendMessageW(n->hwnd, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  }
+}
+
+Handlers& Control::on() const {
+  static Handlers nobody;
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n) {
+    nobody = Handlers{};
+    return nobody;
+  }
+  return n->handlers;
+}
+
+void Control::on_mouse_move(std::function<void()> handler) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n) return;
+  n->handlers.mouse_move = std::move(handler);
+  if (n->kind == Kind::label && n->hwnd) {
+    // A static control lets the mouse through to its parent unless it asks for notifications.
+    SetWindowLongPtrW(n->hwnd, GWL_STYLE, GetWindowLongPtrW(n->hwnd, GWL_STYLE) | SS_NOTIFY);
+  }
+}
+
+void Control::set_picture(std::string_view image_bytes) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n || n->kind != Kind::picture) return;
+  n->picture = Image::decode(image_bytes);
+  if (n->hwnd) InvalidateRect(n->hwnd, nullptr, FALSE);
+}
+
+bool Control::has_picture() const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  return n && n->picture != nullptr;
+}
+
+void Control::set_timer(unsigned period) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n || n->kind != Kind::timer) return;
+  HWND top = form_->window();
+  n->period = period;
+  if (period == 0) {
+    KillTimer(top, static_cast<UINT_PTR>(n->command_id));
+  } else {
+    SetTimer(top, static_cast<UINT_PTR>(n->command_id), period, nullptr);
+  }
+}
+
+unsigned Control::timer_period() const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  return n ? n->period : 0;
+}
+
+void Control::set_progress(int percent) const {
+  if (HWND h = hwnd(); h && kind() == Kind::progress) SendMessageW(h, PBM_SETPOS, percent, 0);
+}
+
+int Control::progress() const {
+  HWND h = hwnd();
+  return h && kind() == Kind::progress ? static_cast<int>(SendMessageW(h, PBM_GETPOS, 0, 0)) : 0;
+}
+
+void Control::list_add(std::string_view text) const {
+  HWND h = hwnd();
+  if (!h || kind() != Kind::list) return;
+  std::wstring w = widen(text);
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = list_count();
+  item.pszText = w.data();
+  const int index = static_cast<int>(SendMessageW(h, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  if (index < 0) return;
+  LVITEMW state{};
+  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  state.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(h, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&state));
+  SendMessageW(h, LVM_ENSUREVISIBLE, index, FALSE);
+}
+
+int Control::list_count() const {
+  HWND h = hwnd();
+  return h && kind() == Kind::list ? static_cast<int>(SendMessageW(h, LVM_GETITEMCOUNT, 0, 0)) : 0;
+}
+
+Text Control::list_item(int index) const {
+  HWND h = hwnd();
+  if (!h || kind() != Kind::list) return {};
+  std::wstring buffer(1024, L'\0');
+  LVITEMW item{};
+  item.iSubItem = 0;
+  item.pszText = buffer.data();
+  item.cchTextMax = static_cast<int>(buffer.size());
+  const int n = static_cast<int>(SendMessageW(h, LVM_GETITEMTEXTW, index, reinterpret_cast<LPARAM>(&item)));
+  buffer.resize(static_cast<std::size_t>(std::max(n, 0)));
+  return narrow(buffer);
+}
+
+int Control::tree_add(std::string_view text, int parent_index) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n || n->kind != Kind::tree || !n->hwnd) return -1;
+  std::wstring w = widen(text);
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = parent_index >= 0 && static_cast<std::size_t>(parent_index) < n->items.size()
+                       ? n->items[parent_index]
+                       : TVI_ROOT;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT;
+  insert.item.pszText = w.data();
+  auto item = reinterpret_cast<HTREEITEM>(
+      SendMessageW(n->hwnd, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+  if (!item) return -1;
+  n->items.push_back(item);
+  n->item_parents.push_back(insert.hParent == TVI_ROOT ? -1 : parent_index);
+  return static_cast<int>(n->items.size()) - 1;
+}
+
+int Control::tree_count() const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  return n ? static_cast<int>(n->items.size()) : 0;
+}
+
+Text Control::tree_text(int index) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n || index < 0 || index >= tree_count()) return {};
+  wchar_t buffer[512] = {};
+  TVITEMW item{};
+  item.mask = TVIF_TEXT;
+  item.hItem = n->items[index];
+  item.pszText = buffer;
+  item.cchTextMax = 512;
+  SendMessageW(n->hwnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  return narrow(buffer);
+}
+
+int Control::tree_parent(int index) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n || index < 0 || index >= tree_count()) return -1;
+  return n->item_parents[index];
+}
+
+int Control::tree_check(int index) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n || index < 0 || index >= tree_count()) return 0;
+  const auto state = static_cast<UINT>(
+      SendMessageW(n->hwnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(n->items[index]), TVIS_STATEIMAGEMASK));
+  return (state >> 12) == 2 ? 1 : 0;
+}
+
+void Control::set_tree_check(int index, int state) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n || index < 0 || index >= tree_count()) return;
+  TVITEMW item{};
+  item.mask = TVIF_STATE | TVIF_HANDLE;
+  item.hItem = n->items[index];
+  item.stateMask = TVIS_STATEIMAGEMASK;
+  item.state = INDEXTOSTATEIMAGEMASK(state ? 2 : 1);
+  SendMessageW(n->hwnd, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+int Control::tree_selected() const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n || !n->hwnd) return -1;
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageW(n->hwnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  auto it = std::find(n->items.begin(), n->items.end(), item);
+  return it == n->items.end() ? -1 : static_cast<int>(it - n->items.begin());
+}
+
+void Control::tree_select(int index) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n || index < 0 || index >= tree_count()) return;
+  SendMessageW(n->hwnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(n->items[index]));
+}
+
+void Control::tree_expand(int index) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n || index < 0 || index >= tree_count()) return;
+  SendMessageW(n->hwnd, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(n->items[index]));
+}
+
+int Control::tab_current() const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  return n && n->kind == Kind::tab ? n->current : -1;
+}
+
+void Control::set_tab_current(int page) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n || n->kind != Kind::tab || page < 0 || page >= n->pages) return;
+  const bool changed = page != n->current;
+  n->current = page;
+  SendMessageW(n->hwnd, TCM_SETCURSEL, page, 0);
+  Form::Impl* impl = FormAccess::impl(form_);
+  // Show the new page before hiding the old one: no moment without a page.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (auto& child : impl->nodes) {
+      if (child->parent != id_ || child->page < 0) continue;
+      if ((pass == 0) == (child->page == page)) impl->apply_visibility(*child);
+    }
+  }
+  if (changed && n->handlers.page_changed) n->handlers.page_changed(page);
+}
+
+int Control::tab_count() const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  return n && n->kind == Kind::tab ? n->pages : 0;
+}
+
+int Control::tab_insert(int position) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n || n->kind != Kind::tab || position < 0 || position > n->pages) return -1;
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  wchar_t empty[1] = {L'\0'};
+  item.pszText = empty;
+  if (SendMessageW(n->hwnd, TCM_INSERTITEMW, position, reinterpret_cast<LPARAM>(&item)) < 0) return -1;
+  for (auto& child : FormAccess::impl(form_)->nodes) {
+    if (child->parent == id_ && child->page >= position) ++child->page;
+  }
+  ++n->pages;
+  if (n->current >= position && n->pages > 1) ++n->current;
+  SendMessageW(n->hwnd, TCM_SETCURSEL, n->current, 0);
+  return position;
+}
+
+void Control::set_headerless(int width, int height) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n || n->kind != Kind::tab) return;
+  n->headerless = true;
+  set_place(Place{n->place.left, n->place.top, width, height});
+  InvalidateRect(n->hwnd, nullptr, TRUE);
+}
+
+}  // namespace qvx

@@ -1,0 +1,20 @@
+#include "platform/process_end.h"
+
+#include <windows.h>
+
+namespace qvx {
+namespace {
+std::function<void(int)> g_handler;
+}
+
+void end_process(int exit_code) {
+  if (g_handler) {
+    g_handler(exit_code);
+    return;
+  }
+  ExitProcess(static_cast<UINT>(exit_code));
+}
+
+void set_process_end_handler(std::function<void(int)> handler) { g_handler = std::move(handler); }
+
+}  // namespace qvx
