@@ -35,4 +35,15 @@ std::optional<std::uint64_t> pe_image_end(std::string_view b) {
   return end;
 }
 
+void clear_certificate_entry(std::string& b) {
+  std::uint32_t pe_at = 0;
+  std::uint16_t magic = 0;
+  if (!pe_image_end(b) || !read(b, 0x3C, pe_at) || !read(b, std::uint64_t{pe_at} + 24, magic)) return;
+  const std::uint64_t directories = std::uint64_t{pe_at} + 24 + (magic == 0x20B ? 112 : 96);
+  const std::uint64_t entry = directories + 4 * 8;
+  std::uint16_t optional_size = 0;
+  if (!read(b, pe_at + 20, optional_size) || entry + 8 > std::uint64_t{pe_at} + 24 + optional_size) return;
+  std::memset(b.data() + entry, 0, 8);
+}
+
 }  // namespace qvx
