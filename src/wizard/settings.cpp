@@ -6,7 +6,7 @@
 #include "core/ini.h"
 #include "platform/files.h"
 #include "platform/picture.h"
-#include "platform/registry_text.h"
+#include "platform/registry.h"
 #include "resources/wizard_layout.h"
 #include "startup/config.h"
 #include "wizard/config_names.h"
@@ -57,7 +57,7 @@ void read_copyright(SetupState& s, Form& form) {
 }
 
 void read_install_dir(SetupState& s, Form& form) {
-  Text dir = read_registry_text(HKEY_LOCAL_MACHINE, Text(names::kUninstallKeyPrefix) + s.product_name,
+  Text dir = registry_get_text(HKEY_LOCAL_MACHINE, Text(names::kUninstallKeyPrefix) + s.product_name,
                                 names::kUninstallString);
   dir = remove_all(dir, names::kUninstallerSuffix);
   if (dir.empty()) dir = read_data_ini_value(s, names::kInstallLocation);
