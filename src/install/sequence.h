@@ -5,7 +5,12 @@
 
 namespace qvx {
 
-// Runs the installation steps in their fixed order on the wizard's thread.
+
+// Runs the installation steps in their fixed order on the wizard's thread: signature repair,
+// extraction, clean-up, shortcuts, uninstaller, programs, end. No step's outcome stops a later
+// one, except that a failed extraction skips the programs (they may not be there). At the end
+// the process ends in background mode or when the finished page is not wanted: with exit code 0
+// after a complete installation, 2 after a failed extraction.
 void install(SetupState& s);
 
 // Removes the temporary files of the run: the configuration directory (unless it is the

@@ -1,6 +1,7 @@
 #include "wizard/wizard.h"
 
 #include "install/progress.h"
+#include "install/install_view.h"
 #include "platform/picture.h"
 #include "platform/process_end.h"
 #include "resources/wizard_layout.h"
@@ -29,6 +30,7 @@ Wizard::~Wizard() {
   if (g_running == this) {
     g_running = nullptr;
     set_progress_line_sink(nullptr);
+    set_install_view({});
   }
   // The picture objects outlive the window; they must let go of its boxes.
   for (auto& object : state_.picture_objects) {
@@ -100,6 +102,12 @@ bool Wizard::create() {
     set_progress_line_sink([this](std::string_view line) {
       form_[wizard::kStatusLabel].set_text(line);
       form_[wizard::kStatusList].list_add(line);
+    });
+    set_install_view(InstallView{
+        [this] { return component_choices(); },
+        [this](int percent) { form_[wizard::kProgressBar].set_progress(percent); },
+        [this] { show_end_of_installation(); },
+        [this](std::string_view reason) { show_installation_failure(reason); },
     });
     apply_install_mode();
     form_[wizard::kBackButton].set_visible(false);

@@ -1,0 +1,76 @@
+#include "install/extraction.h"
+
+#include <array>
+
+#include "install/dll_calls.h"
+#include "install/install_view.h"
+#include "install/progress.h"
+#include "startup/archiver_client.h"
+
+namespace qvx {
+namespace {
+
+constexpr std::string_view kExtractLine = "抽取: ";
+
+// Hosts' hooks take one 32-bit argument; the 15-slot call restores the stack either way.
+void call_hook(RoutineAddress hook, std::uintptr_t argument) {
+  if (!hook) return;
+  std::array<std::uintptr_t, 15> slots{};
+  slots[0] = argument;
+  call_with_15_slots(hook, slots);
+}
+
+}  // namespace
+
+void installation_progress(SetupState& s, const Text& file, int percent) {
+  if (s.reported_files.empty()) s.reported_files.push_back(file);
+  if (!file.empty() && file != s.reported_files.back()) {
+    s.reported_files.push_back(file);
+    const Text prefix = s.install_dir.str() + "\\";
+    Text relative = file;
+    if (const std::size_t at = relative.find(prefix); at != Text::npos) relative.erase(at, prefix.size());
+    s.installed_files_log += file + "\r\n";
+    if (s.progress_hooks.size() >= 2) {
+      // The hook reads the name while it runs; the kept entry outlives the call.
+      call_hook(s.progress_hooks[1], reinterpret_cast<std::uintptr_t>(s.reported_files.back().c_str()));
+    }
+    progress_line(Text(kExtractLine) + relative);
+  }
+  if (const auto& bar = install_view().set_progress) bar(percent);
+  if (!s.progress_hooks.empty()) call_hook(s.progress_hooks[0], static_cast<std::uintptr_t>(percent));
+}
+
+PayloadOutcome extract_payload(SetupState& s) {
+  PayloadOutcome outcome;
+  outcome.ok = extract_archive(s, s.payload_archive_path, s.install_dir.str(), s.install_password,
+                               installation_progress, s.payload_include_list.str(), s.payload_exclude_list.str());
+  outcome.archiver_error = archiver_last_error();
+  return outcome;
+}
+
+Text extraction_failure_text(int archiver_error) {
+  switch (archiver_error) {
+    case -1:
+      return "无法加载解压组件 7-zip32.dll。";
+    case 0x800A:  // a file's password is wrong
+    case 0x800C:  // a file's CRC does not match
+    case 0x8016:  // the header's CRC does not match
+    case 0x8017:  // the header is broken
+      return "安装数据校验失败：安装密码不正确，或安装包已损坏。";
+    case 0x8019:
+      return "找不到安装数据：安装包已损坏或不完整。";
+    case 0x8012:
+    case 0x8013:
+      return "无法写入目标文件夹：磁盘空间不足，或没有写入权限。";
+    case 0x801E:
+      return "内存不足。";
+    default: {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      Text code;
+      for (int shift = 12; shift >= 0; shift -= 4) code += kHex[(archiver_error >> shift) & 0xF];
+      return "解压组件报告错误 0x" + code + "。";
+    }
+  }
+}
+
+}  // namespace qvx

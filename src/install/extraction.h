@@ -1,0 +1,25 @@
+// The payload extraction and the installing page's progress.
+#pragma once
+
+#include "core/setup_state.h"
+
+namespace qvx {
+
+struct PayloadOutcome {
+  bool ok = false;
+  int archiver_error = 0;  // the archiver's return value; -1 when it could not be loaded
+};
+
+// Extracts payload_archive_path into install_dir with install_password and the host's include
+// and exclude lists, reporting into the installing page.
+PayloadOutcome extract_payload(SetupState& s);
+
+// The progress routine of the payload extraction: one status line and one log line per newly
+// reported file (the first name only seeds the list), the progress bar on every call, and the
+// hosts' progress hooks.
+void installation_progress(SetupState& s, const Text& file, int percent);
+
+// What to tell the user when the extraction failed with the archiver's return value.
+Text extraction_failure_text(int archiver_error);
+
+}  // namespace qvx

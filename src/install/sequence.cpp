@@ -1,0 +1,53 @@
+#include "install/sequence.h"
+
+#include "install/dll_calls.h"
+#include "install/extraction.h"
+#include "install/install_view.h"
+#include "install/run_programs.h"
+#include "install/shortcuts.h"
+#include "platform/files.h"
+#include "platform/process_end.h"
+#if QVX_HAVE_UNINSTALLER
+#include "uninstall/generation.h"
+#endif
+
+namespace qvx {
+namespace {
+
+// A payload copied out of the package starts behind its block marker and the marker's 0x01.
+constexpr std::uint64_t kPayloadSignatureOffset = 19;
+
+constexpr int kExitInstalled = 0;
+constexpr int kExitFailed = 2;
+
+}  // namespace
+
+void cleanup_temporary_files(SetupState& s, bool with_payload_copy) {
+  if (with_payload_copy && !s.payload_archive_path.empty() && contains(s.payload_archive_path, temp_dir())) {
+    delete_file(s.payload_archive_path);
+  }
+  const Text own_dir = exe_dir();
+  if (!s.config_dir.empty() && s.config_dir != own_dir + "\\" && s.config_dir != own_dir) {
+    remove_tree(s.config_dir);
+  }
+}
+
+void install(SetupState& s) {
+  repair_archive_signature(s.payload_archive_path, kPayloadSignatureOffset);
+  const PayloadOutcome payload = extract_payload(s);
+  cleanup_temporary_files(s, true);
+  const InstallView& view = install_view();
+  create_shortcuts(s, view.component_choices ? view.component_choices() : std::array<int, 3>{});
+#if QVX_HAVE_UNINSTALLER
+  // Also after a failed extraction: the uninstaller removes whatever did arrive.
+  if (s.make_uninstaller == 1) write_uninstaller(s);
+#endif
+  if (payload.ok) run_programs(s);
+
+  if (view.show_end) view.show_end();
+  (void)notify_dlls(s, "，整数型，1005");
+  if (!payload.ok && view.show_failure) view.show_failure(extraction_failure_text(payload.archiver_error));
+  if (s.background() || s.show_finish_page == -1) end_process(payload.ok ? kExitInstalled : kExitFailed);
+}
+
+}  // namespace qvx

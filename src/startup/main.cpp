@@ -1,0 +1,92 @@
+// The stub's entry. It closes the DLL-planting holes before anything else runs, then starts up:
+// the settings record, the picture kit, the archiver DLL, the wizard, the message loop.
+#include <windows.h>
+
+#include "install/dll_calls.h"
+#include "install/sequence.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/picture.h"
+#include "startup/archiver_client.h"
+#include "startup/mode_selection.h"
+#include "wizard/wizard.h"
+
+namespace qvx {
+namespace {
+
+// From here on a DLL loaded by name comes from the system directory only, never from the
+// folder the setup was downloaded to. Windows 7 without its 2011 loader update lacks the call;
+// the program links statically and loads its own DLLs by full path, so it stays safe there too.
+void restrict_dll_search() {
+  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  auto set_default = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+      reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDefaultDllDirectories")));
+  if (set_default) set_default(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  SetDllDirectoryW(L"");  // and never the current directory
+}
+
+// "<program>.local" makes Windows load DLLs from beside the program before the system's own.
+bool has_local_redirection() {
+  const Text local = exe_path() + ".local";
+  return file_exists(local) || directory_exists(local);
+}
+
+BOOL CALLBACK note_visible(HWND hwnd, LPARAM flag) {
+  if (IsWindowVisible(hwnd)) *reinterpret_cast<bool*>(flag) = true;
+  return TRUE;
+}
+
+bool thread_has_a_window() {
+  bool found = false;
+  EnumThreadWindows(GetCurrentThreadId(), note_visible, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+WizardServices program_services() {
+  WizardServices services;
+  services.mode_selection = mode_selection;
+  services.startup_dll_calls = startup_dll_calls;
+  services.notify_dlls = notify_dlls;
+  services.call_with_15_slots = call_with_15_slots;
+  services.install = install;
+  services.cleanup_temporary_files = cleanup_temporary_files;
+  return services;
+}
+
+// The start-up routine: returns when the message loop ends (the program normally ends from
+// inside a window's handler instead).
+int start_up() {
+  // Lives until the process ends, whichever window ends it.
+  static SetupState state;
+  PictureKit picture_kit;
+  OleInitialize(nullptr);  // shell items, the folder browser and shortcut files
+  make_picture_objects(state);
+  prepare_archiver_dll(state);
+
+  Wizard wizard(state, program_services());
+  if (!wizard.create()) return kExitFailed;
+  // A generated uninstaller hands over to its own window; without one nothing is left to run.
+  if (!wizard.window() && !thread_has_a_window()) return kExitFailed;
+
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (wizard.window() && wizard.form().is_dialog_message(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+}  // namespace
+}  // namespace qvx
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  qvx::restrict_dll_search();
+  if (qvx::has_local_redirection()) {
+    qvx::message_box(nullptr, "安装程序旁边存在 .local 重定向，为安全起见，安装程序不会运行。", "安装程序",
+                     MB_OK | MB_ICONERROR);
+    return qvx::kExitFailed;
+  }
+  return qvx::start_up();
+}
