@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "core/text.h"
@@ -27,5 +28,10 @@ struct ShortcutFolders {
 // are exact (letter case counts).
 Text shortcut_link_path(std::string_view location, std::string_view name,
                         const ShortcutFolders& folders, const ShortcutOptions& options);
+
+// A hotkey text as shortcut properties take it ("Ctrl+Alt+F", "ALT+SHIFT+1", "F5"): the virtual
+// key code in the low byte and the modifier flags in the high byte (1 Shift, 2 Ctrl, 4 Alt,
+// 8 Ext). Keys are letters, digits and F1 to F24; an empty or unknown text gives 0 (no hotkey).
+std::uint16_t parse_hotkey(std::string_view text);
 
 }  // namespace qvx

@@ -42,5 +42,22 @@ TEST(ShortcutLinkPath, OnlyTheThreeFoldersAreGovernedByTheOptions) {
   }
 }
 
+TEST(ParseHotkey, ModifiersAndKeys) {
+  struct Case { const char* text; std::uint16_t want; };
+  const Case cases[] = {
+      {"", 0},
+      {"Ctrl+Alt+F", 0x0600 | 'F'},
+      {"ALT+SHIFT+1", 0x0500 | '1'},
+      {"shift+ctrl+alt+ext+z", 0x0F00 | 'Z'},
+      {"F5", 0x74},
+      {"Ctrl+F12", 0x0200 | 0x7B},
+      {"Ctrl+Alt", 0},    // no key
+      {"Ctrl+A+B", 0},    // two keys
+      {"Ctrl+F25", 0},
+      {"Ctrl+Home", 0},   // keys beyond letters, digits and function keys are not offered
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_hotkey(c.text), c.want) << c.text;
+}
+
 }  // namespace
 }  // namespace qvx
