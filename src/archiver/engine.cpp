@@ -10,14 +10,16 @@
 namespace qvx::arc {
 namespace {
 
+// Tables and CPU feature selection of the primitives. Runs are serialised by the callers (the
+// DLL refuses a second concurrent run), so a plain flag is enough.
+bool g_primitives_ready = false;
+
 void init_primitives() {
-  static const bool done = [] {
-    CrcGenerateTable();
-    AesGenTables();
-    Sha256Prepare();
-    return true;
-  }();
-  (void)done;
+  if (g_primitives_ready) return;
+  CrcGenerateTable();
+  AesGenTables();
+  Sha256Prepare();
+  g_primitives_ready = true;
 }
 
 bool ends_with_001(const std::u16string& p) {
