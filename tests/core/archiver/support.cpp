@@ -93,7 +93,7 @@ std::map<std::string, std::string> read_tree(const fs::path& root) {
   std::map<std::string, std::string> out;
   if (!fs::exists(root)) return out;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    std::string rel = fs::relative(e.path(), root).string();
+    std::string rel = e.path().lexically_relative(root).string();  // links stay links
     if (e.is_symlink()) out[rel] = "<link>";
     else if (e.is_directory()) out[rel] = "<dir>";
     else out[rel] = read_file(e.path());
