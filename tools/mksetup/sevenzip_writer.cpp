@@ -1,0 +1,775 @@
+#include "sevenzip_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+extern "C" {
+#include "7zCrc.h"
+#include "Aes.h"
+#include "Alloc.h"
+#include "Bra.h"
+#include "Lzma2Enc.h"
+#include "LzmaEnc.h"
+#include "Sha256.h"
+}
+
+#include "utf8.h"
+
+namespace qvx::mksetup {
+namespace {
+
+namespace fs = std::filesystem;
+using Digest = std::array<unsigned char, 32>;
+
+constexpr std::size_t kChunk = 1 << 20;
+constexpr unsigned kAesCyclesPower = 19;
+
+// Property ids of the 7z header.
+enum : unsigned char {
+  kEnd = 0x00, kHeader = 0x01, kMainStreamsInfo = 0x04, kFilesInfo = 0x05, kPackInfo = 0x06,
+  kUnpackInfo = 0x07, kSubStreamsInfo = 0x08, kSize = 0x09, kCrc = 0x0A, kFolder = 0x0B,
+  kCodersUnpackSize = 0x0C, kNumUnpackStream = 0x0D, kEmptyStream = 0x0E, kEmptyFile = 0x0F,
+  kName = 0x11, kEncodedHeader = 0x17,
+};
+
+const Bytes kCopyId("\x00", 1);
+const Bytes kBcjX86Id("\x03\x03\x01\x03", 4);
+const Bytes kLzmaId("\x03\x01\x01", 3);
+const Bytes kLzma2Id("\x21", 1);
+const Bytes kAesId("\x06\xF1\x07\x01", 4);
+
+void init_tables() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    CrcGenerateTable();
+    AesGenTables();
+    Sha256Prepare();
+  });
+}
+
+class Sha256 {
+ public:
+  Sha256() { Sha256_Init(&s_); }
+  Sha256& add(std::string_view b) {
+    Sha256_Update(&s_, reinterpret_cast<const Byte*>(b.data()), b.size());
+    return *this;
+  }
+  Sha256& add_u64(std::uint64_t v) {
+    char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(v >> (8 * i));
+    return add(std::string_view(b, 8));
+  }
+  Digest final() {
+    Digest d;
+    Sha256_Final(&s_, d.data());
+    return d;
+  }
+
+ private:
+  CSha256 s_;
+};
+
+std::string_view as_view(const std::u16string& s16, Bytes& store) {
+  store.clear();
+  for (char16_t c : s16) {
+    store.push_back(static_cast<char>(c & 0xFF));
+    store.push_back(static_cast<char>(c >> 8));
+  }
+  return store;
+}
+
+// 7zAES key: SHA-256 over 2^19 rounds of (salt, UTF-16LE password, 64-bit round counter); no
+// salt, as 7-Zip writes it.
+Digest aes_key(const std::u16string& password) {
+  Bytes pw;
+  as_view(password, pw);
+  Bytes unit = pw + Bytes(8, '\0');
+  // Many rounds per update call: the counter sits in the last eight bytes of each unit.
+  constexpr std::uint32_t kUnroll = 64;
+  Bytes buf;
+  buf.reserve(unit.size() * kUnroll);
+  CSha256 s;
+  Sha256_Init(&s);
+  for (std::uint32_t r = 0; r < (1u << kAesCyclesPower); r += kUnroll) {
+    buf.clear();
+    for (std::uint32_t i = r; i < r + kUnroll; ++i) {
+      const std::size_t at = buf.size() + pw.size();
+      buf += unit;
+      for (int k = 0; k < 4; ++k) buf[at + k] = static_cast<char>(i >> (8 * k));
+    }
+    Sha256_Update(&s, reinterpret_cast<const Byte*>(buf.data()), buf.size());
+  }
+  Digest key;
+  Sha256_Final(&s, key.data());
+  return key;
+}
+
+// The header writer: numbers in 7z's variable-length form, bit vectors most significant first.
+class Out {
+ public:
+  void byte(unsigned char b) { s_.push_back(static_cast<char>(b)); }
+  void bytes(std::string_view b) { s_.append(b); }
+  void number(std::uint64_t v) {
+    unsigned char first = 0;
+    unsigned char mask = 0x80;
+    int i = 0;
+    for (; i < 8; ++i) {
+      if (v < (std::uint64_t{1} << (7 * (i + 1)))) {
+        first |= static_cast<unsigned char>(v >> (8 * i));
+        break;
+      }
+      first |= mask;
+      mask >>= 1;
+    }
+    byte(first);
+    for (; i > 0; --i) {
+      byte(static_cast<unsigned char>(v));
+      v >>= 8;
+    }
+  }
+  void u32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) byte(static_cast<unsigned char>(v >> (8 * i)));
+  }
+  void bits(const std::vector<bool>& v) {
+    unsigned char b = 0;
+    int n = 0;
+    for (bool bit : v) {
+      b = static_cast<unsigned char>(b << 1 | (bit ? 1 : 0));
+      if (++n == 8) {
+        byte(b);
+        b = 0;
+        n = 0;
+      }
+    }
+    if (n) byte(static_cast<unsigned char>(b << (8 - n)));
+  }
+  const Bytes& str() const { return s_; }
+
+ private:
+  Bytes s_;
+};
+
+struct Coder {
+  Bytes id;
+  Bytes props;
+};
+
+// One solid folder as written, in 7-Zip's own layout: coders from the packed end to the
+// unpacked end (decryption, decompression, branch converter), each a simple coder whose input
+// is bound to the output of the one before it. Readers that accept only the layouts 7-Zip
+// writes read these too.
+struct Folder {
+  std::vector<Coder> coders;
+  std::vector<std::uint64_t> unpack_sizes;  // the output size of every coder
+  std::uint64_t pack_size = 0;
+  std::vector<std::uint64_t> sizes;         // of the files in it
+  std::vector<std::uint32_t> crcs;
+};
+
+void write_folder(Out& o, const Folder& f) {
+  o.number(f.coders.size());
+  for (const Coder& c : f.coders) {
+    o.byte(static_cast<unsigned char>(c.id.size() | (c.props.empty() ? 0 : 0x20)));
+    o.bytes(c.id);
+    if (!c.props.empty()) {
+      o.number(c.props.size());
+      o.bytes(c.props);
+    }
+  }
+  for (std::size_t i = 1; i < f.coders.size(); ++i) {
+    o.number(i);      // the input of coder i
+    o.number(i - 1);  // takes the output of coder i - 1
+  }
+}
+
+// PackInfo and UnpackInfo for folders whose packed streams follow each other from pack_pos.
+void write_streams(Out& o, std::uint64_t pack_pos, const std::vector<Folder>& folders,
+                   std::optional<std::uint32_t> single_folder_crc) {
+  o.byte(kPackInfo);
+  o.number(pack_pos);
+  o.number(folders.size());
+  o.byte(kSize);
+  for (const Folder& f : folders) o.number(f.pack_size);
+  o.byte(kEnd);
+  o.byte(kUnpackInfo);
+  o.byte(kFolder);
+  o.number(folders.size());
+  o.byte(0);  // not external
+  for (const Folder& f : folders) write_folder(o, f);
+  o.byte(kCodersUnpackSize);
+  for (const Folder& f : folders) {
+    for (std::uint64_t s : f.unpack_sizes) o.number(s);
+  }
+  if (single_folder_crc) {
+    o.byte(kCrc);
+    o.byte(1);  // all defined
+    o.u32(*single_folder_crc);
+  }
+  o.byte(kEnd);
+}
+
+struct Entry {
+  ArchiveItem item;
+  std::u16string name16;
+  std::uint64_t size = 0;
+  Digest digest{};
+  bool executable = false;
+};
+
+// Whether data start like an x86 or x64 Windows program, worth the branch converter.
+bool looks_like_x86_program(std::string_view head) {
+  if (head.size() < 0x40 || head[0] != 'M' || head[1] != 'Z') return false;
+  std::uint32_t pe = 0;
+  for (int i = 3; i >= 0; --i) pe = pe << 8 | static_cast<unsigned char>(head[0x3C + i]);
+  if (pe > head.size() || head.size() - pe < 6) return false;
+  if (head.substr(pe, 4) != std::string_view("PE\0\0", 4)) return false;
+  const unsigned machine = static_cast<unsigned char>(head[pe + 4]) | static_cast<unsigned char>(head[pe + 5]) << 8;
+  return machine == 0x14C || machine == 0x8664;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Reads the items' contents one after the other, checking each against its measured size.
+class ContentReader {
+ public:
+  ContentReader(const std::vector<const Entry*>& files) : files_(files) {}
+
+  // Reads up to n bytes; 0 at the end of the last file. Sets error() on failure.
+  std::size_t read(char* into, std::size_t n) {
+    while (index_ < files_.size()) {
+      const Entry& e = *files_[index_];
+      if (!started_) {
+        started_ = true;
+        done_ = 0;
+        crc_ = CRC_INIT_VAL;
+        if (!e.item.source.empty()) {
+          file_.reset(std::fopen(e.item.source.c_str(), "rb"));
+          if (!file_) return failed("cannot read " + e.item.source);
+        }
+      }
+      std::size_t got = 0;
+      if (e.item.source.empty()) {
+        got = static_cast<std::size_t>(std::min<std::uint64_t>(n, e.item.content.size() - done_));
+        std::memcpy(into, e.item.content.data() + done_, got);
+      } else {
+        got = std::fread(into, 1, static_cast<std::size_t>(std::min<std::uint64_t>(n, e.size - done_ + 1)), file_.get());
+        if (got == 0 && std::ferror(file_.get())) return failed("cannot read " + e.item.source);
+      }
+      if (done_ + got > e.size) return failed(e.item.source + " grew while it was archived");
+      if (got > 0) {
+        crc_ = CrcUpdate(crc_, into, got);
+        done_ += got;
+        return got;
+      }
+      if (done_ != e.size) return failed(e.item.source + " shrank while it was archived");
+      crcs_.push_back(CRC_GET_DIGEST(crc_));
+      file_.reset();
+      started_ = false;
+      ++index_;
+    }
+    return 0;
+  }
+  const std::vector<std::uint32_t>& crcs() const { return crcs_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::size_t failed(std::string message) {
+    error_ = std::move(message);
+    index_ = files_.size();
+    return 0;
+  }
+
+  const std::vector<const Entry*>& files_;
+  std::size_t index_ = 0;
+  bool started_ = false;
+  std::uint64_t done_ = 0;
+  std::uint32_t crc_ = 0;
+  FilePtr file_;
+  std::vector<std::uint32_t> crcs_;
+  std::string error_;
+};
+
+// The input side of a folder as the encoder sees it: the contents, through the x86 branch
+// converter when the folder holds programs.
+struct InStream {
+  ContentReader* reader;
+  bool x86 = false;
+  std::vector<char> buf = std::vector<char>(1 << 16);
+  std::size_t pos = 0;     // next byte to hand out
+  std::size_t ready = 0;   // bytes before this are converted
+  std::size_t filled = 0;  // bytes before this hold data
+  bool eof = false;
+  UInt32 pc = 0;
+  UInt32 state = Z7_BRANCH_CONV_ST_X86_STATE_INIT_VAL;
+
+  std::size_t read(char* into, std::size_t n) {
+    if (!x86) return reader->read(into, n);
+    while (pos == ready) {
+      if (eof) {
+        if (ready == filled) return 0;
+        ready = filled;  // the last few bytes stay as they are, as the decoder leaves them
+        break;
+      }
+      std::memmove(buf.data(), buf.data() + pos, filled - pos);
+      filled -= pos;
+      ready -= pos;
+      pos = 0;
+      const std::size_t got = reader->read(buf.data() + filled, buf.size() - filled);
+      if (got == 0) {
+        eof = true;
+        continue;
+      }
+      filled += got;
+      Byte* from = reinterpret_cast<Byte*>(buf.data()) + ready;
+      Byte* to = z7_BranchConvSt_X86_Enc(from, filled - ready, pc, &state);
+      pc += static_cast<UInt32>(to - from);
+      ready += static_cast<std::size_t>(to - from);
+    }
+    const std::size_t take = std::min(n, ready - pos);
+    std::memcpy(into, buf.data() + pos, take);
+    pos += take;
+    return take;
+  }
+};
+
+// The output side: encryption with AES-256-CBC when there is a key, then the archive file.
+struct OutStream {
+  ByteFile* file;
+  const Digest* key = nullptr;
+  alignas(16) UInt32 aes[AES_NUM_IVMRK_WORDS];
+  std::vector<Byte> pending;  // plain bytes not encrypted yet
+  std::vector<Byte> block = std::vector<Byte>(kChunk);
+  std::uint64_t plain_size = 0;
+  std::uint64_t written = 0;
+  bool failed = false;
+
+  OutStream(ByteFile* f, const Digest* k, const std::array<unsigned char, 16>& iv) : file(f), key(k) {
+    if (key) {
+      AesCbc_Init(aes, iv.data());
+      Aes_SetKey_Enc(aes + 4, key->data(), 32);
+    }
+  }
+
+  bool put(const Byte* data, std::size_t n) {
+    if (!file->write(std::string_view(reinterpret_cast<const char*>(data), n))) failed = true;
+    written += n;
+    return !failed;
+  }
+
+  bool write(const Byte* data, std::size_t n) {
+    plain_size += n;
+    if (!key) return put(data, n);
+    pending.insert(pending.end(), data, data + n);
+    const std::size_t whole = pending.size() / AES_BLOCK_SIZE * AES_BLOCK_SIZE;
+    return whole < kChunk || encrypt(whole);
+  }
+
+  bool encrypt(std::size_t n) {
+    if (n == 0) return true;
+    // The AES routines want a 16-byte aligned buffer, which operator new gives.
+    static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16);
+    for (std::size_t at = 0; at < n; at += kChunk) {
+      const std::size_t len = std::min(kChunk, n - at);
+      std::memcpy(block.data(), pending.data() + at, len);
+      g_AesCbc_Encode(aes, block.data(), len / AES_BLOCK_SIZE);
+      if (!put(block.data(), len)) return false;
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
+    return true;
+  }
+
+  // Pads the last block with zero bytes, as 7-Zip does; the reader knows the true size.
+  bool finish() {
+    if (!key) return !failed;
+    if (pending.size() % AES_BLOCK_SIZE) pending.resize((pending.size() / AES_BLOCK_SIZE + 1) * AES_BLOCK_SIZE, 0);
+    return encrypt(pending.size()) && !failed;
+  }
+};
+
+struct Progress {
+  const ArchiveSettings* settings;
+  std::uint64_t base = 0;
+  std::uint64_t total = 0;
+  bool stopped = false;
+  bool report(std::uint64_t in_size) {
+    if (settings->progress && !settings->progress(base + in_size, total)) stopped = true;
+    return !stopped;
+  }
+};
+
+// The C interfaces of the encoders: a table of one function and the object it works for.
+struct InStreamVt {
+  ISeqInStream vt;
+  InStream* self;
+  static SRes read(ISeqInStreamPtr p, void* into, size_t* size) {
+    InStream* in = reinterpret_cast<const InStreamVt*>(p)->self;
+    *size = in->read(static_cast<char*>(into), *size);
+    return in->reader->error().empty() ? SZ_OK : SZ_ERROR_READ;
+  }
+};
+
+struct OutStreamVt {
+  ISeqOutStream vt;
+  OutStream* self;
+  static size_t write(ISeqOutStreamPtr p, const void* data, size_t size) {
+    OutStream* out = reinterpret_cast<const OutStreamVt*>(p)->self;
+    return out->write(static_cast<const Byte*>(data), size) ? size : 0;
+  }
+};
+
+struct ProgressVt {
+  ICompressProgress vt;
+  Progress* self;
+  static SRes progress(ICompressProgressPtr p, UInt64 in_size, UInt64) {
+    Progress* pr = reinterpret_cast<const ProgressVt*>(p)->self;
+    if (in_size == static_cast<UInt64>(-1)) return SZ_OK;
+    return pr->report(in_size) ? SZ_OK : SZ_ERROR_PROGRESS;
+  }
+};
+
+Bytes aes_props(const std::array<unsigned char, 16>& iv) {
+  Bytes p;
+  p.push_back(static_cast<char>(kAesCyclesPower | 0x40));  // an IV follows, no salt
+  p.push_back(static_cast<char>(iv.size() - 1));
+  p.append(reinterpret_cast<const char*>(iv.data()), iv.size());
+  return p;
+}
+
+std::array<unsigned char, 16> first16(const Digest& d) {
+  std::array<unsigned char, 16> iv;
+  std::copy_n(d.begin(), 16, iv.begin());
+  return iv;
+}
+
+struct Writer {
+  ByteFile& out;
+  const ArchiveSettings& settings;
+  std::optional<Digest> key;
+  Bytes password_bytes;
+  std::uint64_t total = 0;
+  std::uint64_t done = 0;
+
+  Result<Folder> encode_folder(const std::vector<const Entry*>& files, bool x86, std::size_t index) {
+    Folder f;
+    std::uint64_t size = 0;
+    for (const Entry* e : files) size += e->size;
+
+    // The IV is unique to the password and the folder's content, yet the same on every run.
+    std::array<unsigned char, 16> iv{};
+    if (key) {
+      Sha256 h;
+      h.add("qvx 7z folder iv").add(password_bytes).add_u64(index);
+      Bytes name;
+      for (const Entry* e : files) {
+        h.add(as_view(e->name16, name)).add_u64(e->size);
+        h.add(std::string_view(reinterpret_cast<const char*>(e->digest.data()), e->digest.size()));
+      }
+      iv = first16(h.final());
+    }
+
+    ContentReader reader(files);
+    InStream in{&reader};
+    in.x86 = x86;
+    OutStream os(&out, key ? &*key : nullptr, iv);
+    Progress progress{&settings, done, total};
+
+    Coder main_coder;
+    if (settings.level == 0) {
+      main_coder = {kCopyId, {}};
+      std::vector<char> buf(kChunk);
+      for (;;) {
+        const std::size_t got = in.read(buf.data(), buf.size());
+        if (!reader.error().empty()) return fail(reader.error());
+        if (got == 0) break;
+        if (!os.write(reinterpret_cast<const Byte*>(buf.data()), got)) return fail("cannot write the archive");
+        if (!progress.report(os.plain_size)) return fail("interrupted");
+      }
+    } else {
+      CLzma2EncHandle enc = Lzma2Enc_Create(&g_AlignedAlloc, &g_BigAlloc);
+      if (!enc) return fail("out of memory");
+      CLzma2EncProps props;
+      Lzma2EncProps_Init(&props);
+      props.lzmaProps.level = settings.level;
+      props.lzmaProps.reduceSize = size;
+      // A fixed thread setting: the output must not depend on the machine.
+      props.lzmaProps.numThreads = 2;
+      props.numBlockThreads_Max = 1;
+      props.numTotalThreads = 2;
+      props.blockSize = LZMA2_ENC_PROPS_BLOCK_SIZE_SOLID;
+      SRes res = Lzma2Enc_SetProps(enc, &props);
+      const Byte prop = Lzma2Enc_WriteProperties(enc);
+      if (res == SZ_OK) {
+        Lzma2Enc_SetDataSize(enc, size);
+        InStreamVt in_vt{{&InStreamVt::read}, &in};
+        OutStreamVt out_vt{{&OutStreamVt::write}, &os};
+        ProgressVt progress_vt{{&ProgressVt::progress}, &progress};
+        res = Lzma2Enc_Encode2(enc, &out_vt.vt, nullptr, nullptr, &in_vt.vt, nullptr, 0, &progress_vt.vt);
+      }
+      Lzma2Enc_Destroy(enc);
+      if (!reader.error().empty()) return fail(reader.error());
+      if (progress.stopped) return fail("interrupted");
+      if (os.failed) return fail("cannot write the archive");
+      if (res != SZ_OK) return fail("LZMA2 encoder error " + std::to_string(res));
+      main_coder = {kLzma2Id, Bytes(1, static_cast<char>(prop))};
+    }
+    if (reader.crcs().size() != files.size()) return fail("internal error: a file was not read to its end");
+    const std::uint64_t plain = os.plain_size;
+    if (!os.finish()) return fail("cannot write the archive");
+    if (key) {
+      f.coders.push_back({kAesId, aes_props(iv)});
+      f.unpack_sizes.push_back(plain);
+    }
+    f.coders.push_back(main_coder);
+    f.unpack_sizes.push_back(size);
+    if (x86) {
+      f.coders.push_back({kBcjX86Id, {}});
+      f.unpack_sizes.push_back(size);
+    }
+    f.pack_size = os.written;
+    for (const Entry* e : files) f.sizes.push_back(e->size);
+    f.crcs = reader.crcs();
+    done += size;
+    return f;
+  }
+
+  // The header, LZMA-compressed and encrypted, as 7-Zip writes it for an archive with a
+  // password: nothing about the files can be seen without it.
+  Result<Bytes> encode_header(const Bytes& header, std::uint64_t pack_pos) {
+    CLzmaEncHandle enc = LzmaEnc_Create(&g_Alloc);
+    if (!enc) return fail("out of memory");
+    CLzmaEncProps props;
+    LzmaEncProps_Init(&props);
+    props.level = 9;
+    props.reduceSize = header.size();
+    props.numThreads = 1;
+    Byte prop_bytes[LZMA_PROPS_SIZE];
+    SizeT prop_size = LZMA_PROPS_SIZE;
+    Bytes packed(header.size() + header.size() / 2 + 1024, '\0');
+    SizeT packed_size = packed.size();
+    SRes res = LzmaEnc_SetProps(enc, &props);
+    if (res == SZ_OK) res = LzmaEnc_WriteProperties(enc, prop_bytes, &prop_size);
+    if (res == SZ_OK) {
+      res = LzmaEnc_MemEncode(enc, reinterpret_cast<Byte*>(packed.data()), &packed_size,
+                              reinterpret_cast<const Byte*>(header.data()), header.size(), 0, nullptr,
+                              &g_Alloc, &g_BigAlloc);
+    }
+    LzmaEnc_Destroy(enc, &g_Alloc, &g_BigAlloc);
+    if (res != SZ_OK) return fail("LZMA encoder error " + std::to_string(res));
+    packed.resize(packed_size);
+
+    const auto iv = first16(Sha256().add("qvx 7z header iv").add(password_bytes).add(header).final());
+    OutStream os(&out, &*key, iv);
+    if (!os.write(reinterpret_cast<const Byte*>(packed.data()), packed.size()) || !os.finish()) {
+      return fail("cannot write the archive");
+    }
+    Folder f;
+    f.coders = {{kAesId, aes_props(iv)}, {kLzmaId, Bytes(reinterpret_cast<const char*>(prop_bytes), prop_size)}};
+    f.unpack_sizes = {packed.size(), header.size()};
+    f.pack_size = os.written;
+    Out o;
+    o.byte(kEncodedHeader);
+    write_streams(o, pack_pos, {f}, CrcCalc(header.data(), header.size()));
+    o.byte(kEnd);
+    return o.str();
+  }
+};
+
+Bytes files_info(const std::vector<const Entry*>& order) {
+  Out o;
+  o.byte(kFilesInfo);
+  o.number(order.size());
+  std::vector<bool> empty_stream;
+  std::vector<bool> empty_file;
+  for (const Entry* e : order) {
+    empty_stream.push_back(e->item.is_dir || e->size == 0);
+    if (empty_stream.back()) empty_file.push_back(!e->item.is_dir);
+  }
+  if (std::ranges::find(empty_stream, true) != empty_stream.end()) {
+    Out bits;
+    bits.bits(empty_stream);
+    o.byte(kEmptyStream);
+    o.number(bits.str().size());
+    o.bytes(bits.str());
+    if (std::ranges::find(empty_file, true) != empty_file.end()) {
+      Out fbits;
+      fbits.bits(empty_file);
+      o.byte(kEmptyFile);
+      o.number(fbits.str().size());
+      o.bytes(fbits.str());
+    }
+  }
+  Out names;
+  names.byte(0);  // not external
+  Bytes name;
+  for (const Entry* e : order) {
+    names.bytes(as_view(e->name16, name));
+    names.bytes(std::string_view("\0\0", 2));
+  }
+  o.byte(kName);
+  o.number(names.str().size());
+  o.bytes(names.str());
+  o.byte(kEnd);
+  return o.str();
+}
+
+Result<> measure(Entry& e) {
+  Sha256 h;
+  bool first = true;
+  auto take = [&](std::string_view chunk) {
+    if (first) e.executable = looks_like_x86_program(chunk.substr(0, 4096));
+    first = false;
+    h.add(chunk);
+    e.size += chunk.size();
+  };
+  if (e.item.source.empty()) {
+    take(e.item.content);
+  } else {
+    FilePtr f(std::fopen(e.item.source.c_str(), "rb"));
+    if (!f) return fail("cannot read " + e.item.source);
+    std::vector<char> buf(kChunk);
+    for (;;) {
+      const std::size_t got = std::fread(buf.data(), 1, buf.size(), f.get());
+      if (got == 0) {
+        if (std::ferror(f.get())) return fail("cannot read " + e.item.source);
+        break;
+      }
+      take(std::string_view(buf.data(), got));
+    }
+  }
+  e.digest = h.final();
+  return {};
+}
+
+}  // namespace
+
+Result<> write_7z(ByteFile& out, std::vector<ArchiveItem> items, const ArchiveSettings& settings) {
+  init_tables();
+  if (settings.level < 0 || settings.level > 9) return fail("compression level must be 0 to 9");
+
+  std::vector<Entry> entries;
+  entries.reserve(items.size());
+  for (ArchiveItem& item : items) {
+    Entry e;
+    if (!utf8_to_utf16(item.name, e.name16)) return fail("file name is not UTF-8: " + item.name);
+    e.item = std::move(item);
+    if (!e.item.is_dir) {
+      if (auto r = measure(e); !r) return r;
+    }
+    entries.push_back(std::move(e));
+  }
+  std::ranges::sort(entries, {}, [](const Entry& e) { return e.item.name; });
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    if (entries[i].item.name == entries[i - 1].item.name) return fail("two items are named " + entries[i].item.name);
+  }
+
+  std::vector<const Entry*> programs;
+  std::vector<const Entry*> others;
+  std::vector<const Entry*> empties;
+  for (const Entry& e : entries) {
+    if (e.item.is_dir || e.size == 0) {
+      empties.push_back(&e);
+    } else if (e.executable && settings.level > 0) {
+      programs.push_back(&e);
+    } else {
+      others.push_back(&e);
+    }
+  }
+
+  if (!out.seek(0) || !out.write(Bytes(32, '\0'))) return fail("cannot write the archive");
+  if (entries.empty()) return {};  // the empty archive: a start header pointing at nothing
+
+  Writer w{out, settings, std::nullopt, {}};
+  if (!settings.password.empty()) {
+    w.key = aes_key(settings.password);
+    as_view(settings.password, w.password_bytes);
+  }
+  for (const Entry& e : entries) w.total += e.size;
+
+  std::vector<Folder> folders;
+  for (const auto* group : {&programs, &others}) {
+    if (group->empty()) continue;
+    auto f = w.encode_folder(*group, group == &programs, folders.size());
+    if (!f) return std::unexpected(f.error());
+    folders.push_back(std::move(*f));
+  }
+
+  Out h;
+  h.byte(kHeader);
+  if (!folders.empty()) {
+    h.byte(kMainStreamsInfo);
+    write_streams(h, 0, folders, std::nullopt);
+    h.byte(kSubStreamsInfo);
+    h.byte(kNumUnpackStream);
+    for (const Folder& f : folders) h.number(f.sizes.size());
+    h.byte(kSize);
+    for (const Folder& f : folders) {
+      for (std::size_t i = 0; i + 1 < f.sizes.size(); ++i) h.number(f.sizes[i]);
+    }
+    h.byte(kCrc);
+    h.byte(1);  // all defined
+    for (const Folder& f : folders) {
+      for (std::uint32_t c : f.crcs) h.u32(c);
+    }
+    h.byte(kEnd);
+    h.byte(kEnd);
+  }
+  std::vector<const Entry*> order = programs;
+  order.insert(order.end(), others.begin(), others.end());
+  order.insert(order.end(), empties.begin(), empties.end());
+  h.bytes(files_info(order));
+  h.byte(kEnd);
+
+  std::uint64_t streams_end = 0;
+  for (const Folder& f : folders) streams_end += f.pack_size;
+  Bytes header = h.str();
+  if (w.key) {
+    auto encoded = w.encode_header(header, streams_end);
+    if (!encoded) return std::unexpected(encoded.error());
+    const std::uint64_t header_pack = out.size() - 32 - streams_end;
+    streams_end += header_pack;
+    header = std::move(*encoded);
+  }
+
+  if (!out.write(header)) return fail("cannot write the archive");
+  Out start;
+  start.bytes(std::string_view("7z\xBC\xAF\x27\x1C\x00\x04", 8));
+  Out next;
+  for (int i = 0; i < 8; ++i) next.byte(static_cast<unsigned char>(streams_end >> (8 * i)));
+  for (int i = 0; i < 8; ++i) next.byte(static_cast<unsigned char>(std::uint64_t{header.size()} >> (8 * i)));
+  next.u32(CrcCalc(header.data(), header.size()));
+  start.u32(CrcCalc(next.str().data(), next.str().size()));
+  start.bytes(next.str());
+  if (!out.seek(0) || !out.write(start.str())) return fail("cannot write the archive");
+  return {};
+}
+
+Result<std::vector<ArchiveItem>> folder_items(const std::string& root) {
+  std::vector<ArchiveItem> items;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(root, fs::directory_options::follow_directory_symlink, ec);
+  if (ec) return fail("cannot read the folder " + root + ": " + ec.message());
+  for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) return fail("cannot read the folder " + root + ": " + ec.message());
+    const fs::path& p = it->path();
+    const std::string name = p.lexically_relative(root).generic_string();
+    if (it->is_directory(ec)) {
+      items.push_back({name, true, {}, {}});
+    } else if (it->is_regular_file(ec)) {
+      items.push_back({name, false, p.string(), {}});
+    } else {
+      return fail(p.string() + " is neither a file nor a folder");
+    }
+  }
+  return items;
+}
+
+}  // namespace qvx::mksetup
