@@ -649,6 +649,21 @@ Result<> measure(Entry& e) {
   return {};
 }
 
+// The signature header: where the header lies behind the packed streams, its size and CRC.
+Result<> write_start_header(ByteFile& out, std::uint64_t header_offset, std::string_view header) {
+  Out start;
+  start.bytes(std::string_view("7z\xBC\xAF\x27\x1C\x00\x04", 8));
+  Out next;
+  for (int i = 0; i < 8; ++i) next.byte(static_cast<unsigned char>(header_offset >> (8 * i)));
+  for (int i = 0; i < 8; ++i) next.byte(static_cast<unsigned char>(std::uint64_t{header.size()} >> (8 * i)));
+  next.u32(CrcCalc(header.data(), header.size()));
+  start.u32(CrcCalc(next.str().data(), next.str().size()));
+  start.bytes(next.str());
+  if (!out.seek(0) || !out.write(start.str())) return fail("cannot write the archive");
+  return {};
+}
+
+
 }  // namespace
 
 Result<> write_7z(ByteFile& out, std::vector<ArchiveItem> items, const ArchiveSettings& settings) {
@@ -685,7 +700,7 @@ Result<> write_7z(ByteFile& out, std::vector<ArchiveItem> items, const ArchiveSe
   }
 
   if (!out.seek(0) || !out.write(Bytes(32, '\0'))) return fail("cannot write the archive");
-  if (entries.empty()) return {};  // the empty archive: a start header pointing at nothing
+  if (entries.empty()) return write_start_header(out, 0, {});  // 7-Zip's empty archive
 
   Writer w{out, settings, std::nullopt, {}};
   if (!settings.password.empty()) {
@@ -740,16 +755,7 @@ Result<> write_7z(ByteFile& out, std::vector<ArchiveItem> items, const ArchiveSe
   }
 
   if (!out.write(header)) return fail("cannot write the archive");
-  Out start;
-  start.bytes(std::string_view("7z\xBC\xAF\x27\x1C\x00\x04", 8));
-  Out next;
-  for (int i = 0; i < 8; ++i) next.byte(static_cast<unsigned char>(streams_end >> (8 * i)));
-  for (int i = 0; i < 8; ++i) next.byte(static_cast<unsigned char>(std::uint64_t{header.size()} >> (8 * i)));
-  next.u32(CrcCalc(header.data(), header.size()));
-  start.u32(CrcCalc(next.str().data(), next.str().size()));
-  start.bytes(next.str());
-  if (!out.seek(0) || !out.write(start.str())) return fail("cannot write the archive");
-  return {};
+  return write_start_header(out, streams_end, header);
 }
 
 Result<std::vector<ArchiveItem>> folder_items(const std::string& root) {
