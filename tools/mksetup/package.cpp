@@ -115,10 +115,31 @@ Result<std::uint64_t> file_size(const std::string& path) {
   return size;
 }
 
+// The first n non-empty lines of a program's messages, and how many more there were.
+std::string first_lines(std::string_view text, std::size_t n) {
+  std::string out;
+  std::size_t shown_lines = 0, more = 0;
+  for (std::string_view line : text_lines(text)) {
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    if (shown_lines < n) {
+      out += "  " + std::string(line) + "\n";
+      ++shown_lines;
+    } else {
+      ++more;
+    }
+  }
+  if (more) out += "  (" + std::to_string(more) + " more lines)\n";
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
 // The payload archive made by 7zz, whose output is deterministic with these switches: a fixed
 // thread count, no times, no attributes (file modes would differ between checkouts), and items
 // in 7-Zip's own sorted order.
 Result<> payload_with_7zz(const std::string& sevenzip, const BuildOptions& o, const std::string& archive) {
+  // 7zz warns about a dangling link or a device file only after compressing everything else;
+  // find those first.
+  if (auto items = folder_items(o.payload_dir); !items) return std::unexpected(items.error());
   const std::vector<std::string> argv = {
       sevenzip, "a", "-t7z", "-mx=" + std::to_string(o.level), "-mmt=2", "-mtm=off", "-mtc=off",
       "-mta=off", "-mtr=off", "-bso0", "-bsp1", "-bse2", "-y", "--", archive, "*"};
@@ -131,10 +152,8 @@ Result<> payload_with_7zz(const std::string& sevenzip, const BuildOptions& o, co
   if (!run) return std::unexpected(run.error());
   if (interrupted()) return fail("interrupted");
   if (run->exit_code != 0) {
-    std::string why = run->errors;
-    while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
     return fail("7zz could not archive the payload folder (exit code " + std::to_string(run->exit_code) +
-                "): " + why);
+                "):\n" + first_lines(run->errors, 12));
   }
   return {};
 }
