@@ -203,9 +203,13 @@ Result<> sign(const BuildOptions& o, const std::string& unsigned_file, const std
 }
 
 // The installer finds its blocks by searching its own file; make sure it still does in the
-// finished (perhaps signed) package.
-Result<> verify_blocks(const std::string& package, const Bytes& config) {
+// finished (perhaps signed) package, and that nothing was lost on the way to the disk.
+Result<> verify_blocks(const std::string& package, std::uint64_t size, bool is_signed, const Bytes& config) {
   StdioFile f(package, StdioFile::Mode::read);
+  const std::uint64_t on_disk = f.size();
+  if (on_disk < size || (!is_signed && on_disk != size)) {
+    return fail("the package on disk has " + std::to_string(on_disk) + " bytes instead of " + std::to_string(size));
+  }
   if (blocks::forward_block_read(f, blocks::kModeTagStart, blocks::kModeTagEnd) != blocks::kSetupTag ||
       blocks::reverse_block_read(f, blocks::kConfigEnd, blocks::kConfigStart) != config) {
     return fail("internal error: the package's blocks do not read back");
@@ -241,6 +245,11 @@ Result<> check_package_size(std::uint64_t package_size) {
 Result<BuildReport> build_package(const BuildOptions& o) {
   if (o.level < 0 || o.level > 9) return fail("--level must be 0 to 9");
   if (auto r = check_paths(o); !r) return std::unexpected(r.error());
+  // A volume size that can never work is refused before minutes of compression (the count of
+  // volumes is checked once the archive's size is known).
+  if (o.volume_size) {
+    if (auto r = volume_count(0, *o.volume_size); !r) return std::unexpected(r.error());
+  }
 
   // The stub, and the key its configuration password comes from.
   auto stub = read_file(o.stub);
@@ -290,10 +299,15 @@ Result<BuildReport> build_package(const BuildOptions& o) {
   if (!settled) return fail(o.config_dir + "/" + ini.name + ": " + settled.error().message);
   ini.content = std::move(*settled);
   std::string volume_base;
+  const fs::path out_dir = fs::path(o.output).parent_path();
   if (o.volume_size) {
     const Text product = ini::get_value(ini.content, kMainSection, kProductNameKey);
     volume_base = gbk_to_utf8(product);
     if (auto r = check_volume_base(volume_base); !r) return std::unexpected(r.error());
+    for (std::uint64_t i = 1; i <= kMaxVolumes; ++i) {
+      const std::string volume = (out_dir / volume_name(volume_base, i)).string();
+      if (same_place(volume, o.stub)) return fail("a volume would replace the stub: " + volume);
+    }
   }
 
   auto work = WorkFolder::beside(o.output);
@@ -375,17 +389,15 @@ Result<BuildReport> build_package(const BuildOptions& o) {
     finished = work->file("signed.exe");
     if (auto r = sign(o, package, finished); !r) return std::unexpected(r.error());
   }
-  if (auto r = verify_blocks(finished, *config); !r) {
+  if (auto r = verify_blocks(finished, package_size, o.sign_pfx.has_value(), *config); !r) {
     return std::unexpected(r.error());
   }
   if (interrupted()) return fail("interrupted");
 
   // Into place: the volumes first, so a package never points at volumes that are not there yet;
   // stale volumes of an earlier, larger build are removed.
-  const fs::path out_dir = fs::path(o.output).parent_path();
   for (std::uint64_t i = 1; i <= volumes; ++i) {
     const std::string target = (out_dir / volume_name(volume_base, i)).string();
-    if (same_place(target, o.stub)) return fail("a volume would replace the stub: " + target);
     if (auto r = move_into_place(work->file(volume_name("volume", i)), target); !r) return std::unexpected(r.error());
     report.volumes.push_back(target);
   }
