@@ -85,10 +85,6 @@ Result<RunResult> run_program(const std::vector<std::string>& argv, const std::s
     if (null_in >= 0) ::dup2(null_in, 0);
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
-    // The builder's own handlers do not carry over an exec; restore the defaults explicitly.
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGHUP, SIG_DFL);
     int err = 0;
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
       err = errno;
