@@ -1,34 +1,28 @@
 #include "sevenzip_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 extern "C" {
 #include "7zCrc.h"
-#include "Aes.h"
 #include "Alloc.h"
-#include "Bra.h"
 #include "Lzma2Enc.h"
 #include "LzmaEnc.h"
-#include "Sha256.h"
 }
 
+#include "sevenzip_streams.h"
 #include "utf8.h"
 
 namespace qvx::mksetup {
 namespace {
 
 namespace fs = std::filesystem;
-using Digest = std::array<unsigned char, 32>;
+using namespace sevenzip;
 
 constexpr std::size_t kChunk = 1 << 20;
-constexpr unsigned kAesCyclesPower = 19;
 
 // Property ids of the 7z header.
 enum : unsigned char {
@@ -43,72 +37,6 @@ const Bytes kBcjX86Id("\x03\x03\x01\x03", 4);
 const Bytes kLzmaId("\x03\x01\x01", 3);
 const Bytes kLzma2Id("\x21", 1);
 const Bytes kAesId("\x06\xF1\x07\x01", 4);
-
-void init_tables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    CrcGenerateTable();
-    AesGenTables();
-    Sha256Prepare();
-  });
-}
-
-class Sha256 {
- public:
-  Sha256() { Sha256_Init(&s_); }
-  Sha256& add(std::string_view b) {
-    Sha256_Update(&s_, reinterpret_cast<const Byte*>(b.data()), b.size());
-    return *this;
-  }
-  Sha256& add_u64(std::uint64_t v) {
-    char b[8];
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(v >> (8 * i));
-    return add(std::string_view(b, 8));
-  }
-  Digest final() {
-    Digest d;
-    Sha256_Final(&s_, d.data());
-    return d;
-  }
-
- private:
-  CSha256 s_;
-};
-
-std::string_view as_view(const std::u16string& s16, Bytes& store) {
-  store.clear();
-  for (char16_t c : s16) {
-    store.push_back(static_cast<char>(c & 0xFF));
-    store.push_back(static_cast<char>(c >> 8));
-  }
-  return store;
-}
-
-// 7zAES key: SHA-256 over 2^19 rounds of (salt, UTF-16LE password, 64-bit round counter); no
-// salt, as 7-Zip writes it.
-Digest aes_key(const std::u16string& password) {
-  Bytes pw;
-  as_view(password, pw);
-  Bytes unit = pw + Bytes(8, '\0');
-  // Many rounds per update call: the counter sits in the last eight bytes of each unit.
-  constexpr std::uint32_t kUnroll = 64;
-  Bytes buf;
-  buf.reserve(unit.size() * kUnroll);
-  CSha256 s;
-  Sha256_Init(&s);
-  for (std::uint32_t r = 0; r < (1u << kAesCyclesPower); r += kUnroll) {
-    buf.clear();
-    for (std::uint32_t i = r; i < r + kUnroll; ++i) {
-      const std::size_t at = buf.size() + pw.size();
-      buf += unit;
-      for (int k = 0; k < 4; ++k) buf[at + k] = static_cast<char>(i >> (8 * k));
-    }
-    Sha256_Update(&s, reinterpret_cast<const Byte*>(buf.data()), buf.size());
-  }
-  Digest key;
-  Sha256_Final(&s, key.data());
-  return key;
-}
 
 // The header writer: numbers in 7z's variable-length form, bit vectors most significant first.
 class Out {
@@ -222,179 +150,6 @@ struct Entry {
   bool executable = false;
 };
 
-// Whether data start like an x86 or x64 Windows program, worth the branch converter.
-bool looks_like_x86_program(std::string_view head) {
-  if (head.size() < 0x40 || head[0] != 'M' || head[1] != 'Z') return false;
-  std::uint32_t pe = 0;
-  for (int i = 3; i >= 0; --i) pe = pe << 8 | static_cast<unsigned char>(head[0x3C + i]);
-  if (pe > head.size() || head.size() - pe < 6) return false;
-  if (head.substr(pe, 4) != std::string_view("PE\0\0", 4)) return false;
-  const unsigned machine = static_cast<unsigned char>(head[pe + 4]) | static_cast<unsigned char>(head[pe + 5]) << 8;
-  return machine == 0x14C || machine == 0x8664;
-}
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// Reads the items' contents one after the other, checking each against its measured size.
-class ContentReader {
- public:
-  ContentReader(const std::vector<const Entry*>& files) : files_(files) {}
-
-  // Reads up to n bytes; 0 at the end of the last file. Sets error() on failure.
-  std::size_t read(char* into, std::size_t n) {
-    while (index_ < files_.size()) {
-      const Entry& e = *files_[index_];
-      if (!started_) {
-        started_ = true;
-        done_ = 0;
-        crc_ = CRC_INIT_VAL;
-        if (!e.item.source.empty()) {
-          file_.reset(std::fopen(e.item.source.c_str(), "rb"));
-          if (!file_) return failed("cannot read " + e.item.source);
-        }
-      }
-      std::size_t got = 0;
-      if (e.item.source.empty()) {
-        got = static_cast<std::size_t>(std::min<std::uint64_t>(n, e.item.content.size() - done_));
-        std::memcpy(into, e.item.content.data() + done_, got);
-      } else {
-        got = std::fread(into, 1, static_cast<std::size_t>(std::min<std::uint64_t>(n, e.size - done_ + 1)), file_.get());
-        if (got == 0 && std::ferror(file_.get())) return failed("cannot read " + e.item.source);
-      }
-      if (done_ + got > e.size) return failed(e.item.source + " grew while it was archived");
-      if (got > 0) {
-        crc_ = CrcUpdate(crc_, into, got);
-        done_ += got;
-        return got;
-      }
-      if (done_ != e.size) return failed(e.item.source + " shrank while it was archived");
-      crcs_.push_back(CRC_GET_DIGEST(crc_));
-      file_.reset();
-      started_ = false;
-      ++index_;
-    }
-    return 0;
-  }
-  const std::vector<std::uint32_t>& crcs() const { return crcs_; }
-  const std::string& error() const { return error_; }
-
- private:
-  std::size_t failed(std::string message) {
-    error_ = std::move(message);
-    index_ = files_.size();
-    return 0;
-  }
-
-  const std::vector<const Entry*>& files_;
-  std::size_t index_ = 0;
-  bool started_ = false;
-  std::uint64_t done_ = 0;
-  std::uint32_t crc_ = 0;
-  FilePtr file_;
-  std::vector<std::uint32_t> crcs_;
-  std::string error_;
-};
-
-// The input side of a folder as the encoder sees it: the contents, through the x86 branch
-// converter when the folder holds programs.
-struct InStream {
-  ContentReader* reader;
-  bool x86 = false;
-  std::vector<char> buf = std::vector<char>(1 << 16);
-  std::size_t pos = 0;     // next byte to hand out
-  std::size_t ready = 0;   // bytes before this are converted
-  std::size_t filled = 0;  // bytes before this hold data
-  bool eof = false;
-  UInt32 pc = 0;
-  UInt32 state = Z7_BRANCH_CONV_ST_X86_STATE_INIT_VAL;
-
-  std::size_t read(char* into, std::size_t n) {
-    if (!x86) return reader->read(into, n);
-    while (pos == ready) {
-      if (eof) {
-        if (ready == filled) return 0;
-        ready = filled;  // the last few bytes stay as they are, as the decoder leaves them
-        break;
-      }
-      std::memmove(buf.data(), buf.data() + pos, filled - pos);
-      filled -= pos;
-      ready -= pos;
-      pos = 0;
-      const std::size_t got = reader->read(buf.data() + filled, buf.size() - filled);
-      if (got == 0) {
-        eof = true;
-        continue;
-      }
-      filled += got;
-      Byte* from = reinterpret_cast<Byte*>(buf.data()) + ready;
-      Byte* to = z7_BranchConvSt_X86_Enc(from, filled - ready, pc, &state);
-      pc += static_cast<UInt32>(to - from);
-      ready += static_cast<std::size_t>(to - from);
-    }
-    const std::size_t take = std::min(n, ready - pos);
-    std::memcpy(into, buf.data() + pos, take);
-    pos += take;
-    return take;
-  }
-};
-
-// The output side: encryption with AES-256-CBC when there is a key, then the archive file.
-struct OutStream {
-  ByteFile* file;
-  const Digest* key = nullptr;
-  alignas(16) UInt32 aes[AES_NUM_IVMRK_WORDS];
-  std::vector<Byte> pending;  // plain bytes not encrypted yet
-  std::vector<Byte> block = std::vector<Byte>(kChunk);
-  std::uint64_t plain_size = 0;
-  std::uint64_t written = 0;
-  bool failed = false;
-
-  OutStream(ByteFile* f, const Digest* k, const std::array<unsigned char, 16>& iv) : file(f), key(k) {
-    if (key) {
-      AesCbc_Init(aes, iv.data());
-      Aes_SetKey_Enc(aes + 4, key->data(), 32);
-    }
-  }
-
-  bool put(const Byte* data, std::size_t n) {
-    if (!file->write(std::string_view(reinterpret_cast<const char*>(data), n))) failed = true;
-    written += n;
-    return !failed;
-  }
-
-  bool write(const Byte* data, std::size_t n) {
-    plain_size += n;
-    if (!key) return put(data, n);
-    pending.insert(pending.end(), data, data + n);
-    const std::size_t whole = pending.size() / AES_BLOCK_SIZE * AES_BLOCK_SIZE;
-    return whole < kChunk || encrypt(whole);
-  }
-
-  bool encrypt(std::size_t n) {
-    if (n == 0) return true;
-    // The AES routines want a 16-byte aligned buffer, which operator new gives.
-    static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16);
-    for (std::size_t at = 0; at < n; at += kChunk) {
-      const std::size_t len = std::min(kChunk, n - at);
-      std::memcpy(block.data(), pending.data() + at, len);
-      g_AesCbc_Encode(aes, block.data(), len / AES_BLOCK_SIZE);
-      if (!put(block.data(), len)) return false;
-    }
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
-    return true;
-  }
-
-  // Pads the last block with zero bytes, as 7-Zip does; the reader knows the true size.
-  bool finish() {
-    if (!key) return !failed;
-    if (pending.size() % AES_BLOCK_SIZE) pending.resize((pending.size() / AES_BLOCK_SIZE + 1) * AES_BLOCK_SIZE, 0);
-    return encrypt(pending.size()) && !failed;
-  }
-};
-
 struct Progress {
   const ArchiveSettings* settings;
   std::uint64_t base = 0;
@@ -409,20 +164,22 @@ struct Progress {
 // The C interfaces of the encoders: a table of one function and the object it works for.
 struct InStreamVt {
   ISeqInStream vt;
-  InStream* self;
+  ContentReader* reader;
+  X86Filter* filter;  // or none
   static SRes read(ISeqInStreamPtr p, void* into, size_t* size) {
-    InStream* in = reinterpret_cast<const InStreamVt*>(p)->self;
-    *size = in->read(static_cast<char*>(into), *size);
-    return in->reader->error().empty() ? SZ_OK : SZ_ERROR_READ;
+    const auto* self = reinterpret_cast<const InStreamVt*>(p);
+    char* to = static_cast<char*>(into);
+    *size = self->filter ? self->filter->read(to, *size) : self->reader->read(to, *size);
+    return self->reader->error().empty() ? SZ_OK : SZ_ERROR_READ;
   }
 };
 
 struct OutStreamVt {
   ISeqOutStream vt;
-  OutStream* self;
+  PackedWriter* self;
   static size_t write(ISeqOutStreamPtr p, const void* data, size_t size) {
-    OutStream* out = reinterpret_cast<const OutStreamVt*>(p)->self;
-    return out->write(static_cast<const Byte*>(data), size) ? size : 0;
+    PackedWriter* out = reinterpret_cast<const OutStreamVt*>(p)->self;
+    return out->write(static_cast<const unsigned char*>(data), size) ? size : 0;
   }
 };
 
@@ -436,7 +193,7 @@ struct ProgressVt {
   }
 };
 
-Bytes aes_props(const std::array<unsigned char, 16>& iv) {
+Bytes aes_props(const Iv& iv) {
   Bytes p;
   p.push_back(static_cast<char>(kAesCyclesPower | 0x40));  // an IV follows, no salt
   p.push_back(static_cast<char>(iv.size() - 1));
@@ -444,8 +201,8 @@ Bytes aes_props(const std::array<unsigned char, 16>& iv) {
   return p;
 }
 
-std::array<unsigned char, 16> first16(const Digest& d) {
-  std::array<unsigned char, 16> iv;
+Iv first16(const Digest& d) {
+  Iv iv;
   std::copy_n(d.begin(), 16, iv.begin());
   return iv;
 }
@@ -464,22 +221,22 @@ struct Writer {
     for (const Entry* e : files) size += e->size;
 
     // The IV is unique to the password and the folder's content, yet the same on every run.
-    std::array<unsigned char, 16> iv{};
+    Iv iv{};
     if (key) {
       Sha256 h;
       h.add("qvx 7z folder iv").add(password_bytes).add_u64(index);
-      Bytes name;
       for (const Entry* e : files) {
-        h.add(as_view(e->name16, name)).add_u64(e->size);
+        h.add(utf16le(e->name16)).add_u64(e->size);
         h.add(std::string_view(reinterpret_cast<const char*>(e->digest.data()), e->digest.size()));
       }
       iv = first16(h.final());
     }
 
-    ContentReader reader(files);
-    InStream in{&reader};
-    in.x86 = x86;
-    OutStream os(&out, key ? &*key : nullptr, iv);
+    std::vector<Source> sources;
+    for (const Entry* e : files) sources.push_back({e->item.source, &e->item.content, e->size});
+    ContentReader reader(std::move(sources));
+    X86Filter filter(reader);
+    PackedWriter os(out, key ? &*key : nullptr, iv);
     Progress progress{&settings, done, total};
 
     Coder main_coder;
@@ -487,11 +244,11 @@ struct Writer {
       main_coder = {kCopyId, {}};
       std::vector<char> buf(kChunk);
       for (;;) {
-        const std::size_t got = in.read(buf.data(), buf.size());
+        const std::size_t got = reader.read(buf.data(), buf.size());
         if (!reader.error().empty()) return fail(reader.error());
         if (got == 0) break;
-        if (!os.write(reinterpret_cast<const Byte*>(buf.data()), got)) return fail("cannot write the archive");
-        if (!progress.report(os.plain_size)) return fail("interrupted");
+        if (!os.write(reinterpret_cast<const unsigned char*>(buf.data()), got)) return fail("cannot write the archive");
+        if (!progress.report(os.plain_size())) return fail("interrupted");
       }
     } else {
       CLzma2EncHandle enc = Lzma2Enc_Create(&g_AlignedAlloc, &g_BigAlloc);
@@ -509,7 +266,7 @@ struct Writer {
       const Byte prop = Lzma2Enc_WriteProperties(enc);
       if (res == SZ_OK) {
         Lzma2Enc_SetDataSize(enc, size);
-        InStreamVt in_vt{{&InStreamVt::read}, &in};
+        InStreamVt in_vt{{&InStreamVt::read}, &reader, x86 ? &filter : nullptr};
         OutStreamVt out_vt{{&OutStreamVt::write}, &os};
         ProgressVt progress_vt{{&ProgressVt::progress}, &progress};
         res = Lzma2Enc_Encode2(enc, &out_vt.vt, nullptr, nullptr, &in_vt.vt, nullptr, 0, &progress_vt.vt);
@@ -517,12 +274,12 @@ struct Writer {
       Lzma2Enc_Destroy(enc);
       if (!reader.error().empty()) return fail(reader.error());
       if (progress.stopped) return fail("interrupted");
-      if (os.failed) return fail("cannot write the archive");
+      if (os.failed()) return fail("cannot write the archive");
       if (res != SZ_OK) return fail("LZMA2 encoder error " + std::to_string(res));
       main_coder = {kLzma2Id, Bytes(1, static_cast<char>(prop))};
     }
     if (reader.crcs().size() != files.size()) return fail("internal error: a file was not read to its end");
-    const std::uint64_t plain = os.plain_size;
+    const std::uint64_t plain = os.plain_size();
     if (!os.finish()) return fail("cannot write the archive");
     if (key) {
       f.coders.push_back({kAesId, aes_props(iv)});
@@ -534,7 +291,7 @@ struct Writer {
       f.coders.push_back({kBcjX86Id, {}});
       f.unpack_sizes.push_back(size);
     }
-    f.pack_size = os.written;
+    f.pack_size = os.written();
     for (const Entry* e : files) f.sizes.push_back(e->size);
     f.crcs = reader.crcs();
     done += size;
@@ -567,14 +324,14 @@ struct Writer {
     packed.resize(packed_size);
 
     const auto iv = first16(Sha256().add("qvx 7z header iv").add(password_bytes).add(header).final());
-    OutStream os(&out, &*key, iv);
-    if (!os.write(reinterpret_cast<const Byte*>(packed.data()), packed.size()) || !os.finish()) {
+    PackedWriter os(out, &*key, iv);
+    if (!os.write(reinterpret_cast<const unsigned char*>(packed.data()), packed.size()) || !os.finish()) {
       return fail("cannot write the archive");
     }
     Folder f;
     f.coders = {{kAesId, aes_props(iv)}, {kLzmaId, Bytes(reinterpret_cast<const char*>(prop_bytes), prop_size)}};
     f.unpack_sizes = {packed.size(), header.size()};
-    f.pack_size = os.written;
+    f.pack_size = os.written();
     Out o;
     o.byte(kEncodedHeader);
     write_streams(o, pack_pos, {f}, CrcCalc(header.data(), header.size()));
@@ -609,9 +366,8 @@ Bytes files_info(const std::vector<const Entry*>& order) {
   }
   Out names;
   names.byte(0);  // not external
-  Bytes name;
   for (const Entry* e : order) {
-    names.bytes(as_view(e->name16, name));
+    names.bytes(utf16le(e->name16));
     names.bytes(std::string_view("\0\0", 2));
   }
   o.byte(kName);
@@ -633,7 +389,7 @@ Result<> measure(Entry& e) {
   if (e.item.source.empty()) {
     take(e.item.content);
   } else {
-    FilePtr f(std::fopen(e.item.source.c_str(), "rb"));
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> f(std::fopen(e.item.source.c_str(), "rb"), &std::fclose);
     if (!f) return fail("cannot read " + e.item.source);
     std::vector<char> buf(kChunk);
     for (;;) {
@@ -662,7 +418,6 @@ Result<> write_start_header(ByteFile& out, std::uint64_t header_offset, std::str
   if (!out.seek(0) || !out.write(start.str())) return fail("cannot write the archive");
   return {};
 }
-
 
 }  // namespace
 
@@ -705,7 +460,7 @@ Result<> write_7z(ByteFile& out, std::vector<ArchiveItem> items, const ArchiveSe
   Writer w{out, settings, std::nullopt, {}};
   if (!settings.password.empty()) {
     w.key = aes_key(settings.password);
-    as_view(settings.password, w.password_bytes);
+    w.password_bytes = utf16le(settings.password);
   }
   for (const Entry& e : entries) w.total += e.size;
 
