@@ -249,7 +249,7 @@ TEST(Mksetup, ErrorsLeaveNoOutputBehind) {
       {"stub without key", with("--stub", fixture("stub32_nokey.exe")), "has no KEY 250 resource", ""},
       {"configuration without data.ini", with("--config", s.dir / "nodata"), "has no data.ini", ""},
       {"7zz missing", s.args(setup), "7zz not found", "PATH=/nonexistent"},
-      {"output is the stub", onto_stub, "is the stub itself", ""},
+      {"output is the stub", onto_stub, "is the input " + stub_copy, ""},
       {"output inside the payload", with("-o", s.payload + "/setup.exe"), "lies inside the input folder", ""},
       {"too many volumes", with("--volume-size", "10"), "at most 999 are possible", ""},
       {"text without a GBK form", with("--config", s.dir / "badtext"), "data.ini:2:10: character U+1F4E6", ""},
@@ -346,6 +346,15 @@ TEST(Mksetup, SignedPackagesKeepTheirBlocks) {
   // With a fixed signing time, signed packages are reproducible too.
   ASSERT_EQ(run(s.args(s.out + "/signed2.exe") + sign, "SOURCE_DATE_EPOCH=1700000000").exit_code, 0);
   EXPECT_EQ(read_file(s.out + "/signed.exe"), read_file(s.out + "/signed2.exe"));
+
+  // A signed stub would carry a broken signature once blocks follow it.
+  ASSERT_EQ(run({"osslsigncode", "sign", "-pkcs12", pfx, "-readpass", s.dir / "pass.txt", "-in",
+                 fixture("stub32_tk5.exe"), "-out", s.dir / "signed-stub.exe"})
+                .exit_code,
+            0);
+  const Outcome signed_stub = run(s.args(s.out + "/from-signed.exe", s.dir / "signed-stub.exe"));
+  EXPECT_EQ(signed_stub.exit_code, 1);
+  EXPECT_NE(signed_stub.err.find("is signed; use an unsigned stub and --sign"), std::string::npos) << signed_stub.err;
 
   write_file(s.dir / "wrong.txt", "not the password");
   const Outcome wrong = run(s.args(s.out + "/wrong.exe") + std::vector<std::string>{"--sign", pfx, "--pass-file", s.dir / "wrong.txt"});

@@ -47,7 +47,9 @@ Result<> check_paths(const BuildOptions& o) {
   if (fs::is_directory(o.output, ec)) return fail("the output " + o.output + " is a folder");
   const fs::path out_dir = fs::path(o.output).parent_path();
   if (!out_dir.empty() && !fs::is_directory(out_dir, ec)) return fail("the output's folder does not exist: " + out_dir.string());
-  if (same_place(o.output, o.stub)) return fail("the output " + o.output + " is the stub itself");
+  for (const std::optional<std::string>& in : {std::optional(o.stub), o.sign_pfx, o.pass_file}) {
+    if (in && same_place(o.output, *in)) return fail("the output " + o.output + " is the input " + *in);
+  }
   for (const std::string* in : {&o.config_dir, &o.payload_dir}) {
     if (inside(o.output, *in)) {
       return fail("the output " + o.output + " lies inside the input folder " + *in);
@@ -255,6 +257,8 @@ Result<BuildReport> build_package(const BuildOptions& o) {
   auto stub = read_file(o.stub);
   if (!stub) return std::unexpected(stub.error());
   if (!is_pe_image(*stub)) return fail("the stub " + o.stub + " is not a Windows program");
+  // Blocks behind a signed stub would leave its signature broken: sign the package instead.
+  if (has_signature(*stub)) return fail("the stub " + o.stub + " is signed; use an unsigned stub and --sign");
   for (auto marker : {blocks::kModeTagStart, blocks::kPayloadStart, blocks::kConfigStart}) {
     if (stub->find(Bytes(marker) + "\x01") != Bytes::npos) {
       return fail("the stub " + o.stub + " already carries package blocks (is it a setup package?)");

@@ -30,6 +30,7 @@ struct Section {
 struct Image {
   Reader r;
   std::uint32_t resource_rva = 0;
+  std::uint32_t certificates_size = 0;
   std::vector<Section> sections;
 
   // The file offset of n bytes at an RVA, when they lie in one section's raw data.
@@ -47,7 +48,7 @@ struct Image {
 };
 
 std::optional<Image> parse_headers(std::string_view bytes) {
-  Image img{Reader{bytes}, 0, {}};
+  Image img{Reader{bytes}, 0, 0, {}};
   const Reader& r = img.r;
   if (!r.has(0, 0x40) || bytes[0] != 'M' || bytes[1] != 'Z') return std::nullopt;
   const auto pe = r.u32(0x3C);
@@ -66,11 +67,14 @@ std::optional<Image> parse_headers(std::string_view bytes) {
     return std::nullopt;
   }
   const auto dir_count = r.u32(dirs_count_at);
-  const std::uint64_t resource_dir = dirs_count_at + 4 + 2 * 8;
-  // The resource directory entry must exist and lie inside the optional header.
-  if (dir_count && *dir_count > 2 && resource_dir + 8 <= opt + *optional_size) {
-    img.resource_rva = r.u32(resource_dir).value_or(0);
-  }
+  // A data directory entry counts when it exists and lies inside the optional header.
+  auto directory = [&](unsigned index) -> std::optional<std::uint64_t> {
+    const std::uint64_t at = dirs_count_at + 4 + std::uint64_t{index} * 8;
+    if (!dir_count || *dir_count <= index || at + 8 > opt + *optional_size) return std::nullopt;
+    return at;
+  };
+  if (const auto at = directory(2)) img.resource_rva = r.u32(*at).value_or(0);
+  if (const auto at = directory(4)) img.certificates_size = r.u32(*at + 4).value_or(0);
   const std::uint64_t table = opt + *optional_size;
   for (std::uint16_t i = 0; i < *sections; ++i) {
     const std::uint64_t at = table + std::uint64_t{i} * 40;
@@ -117,6 +121,11 @@ constexpr std::uint32_t kHighBit = 0x80000000u;
 }  // namespace
 
 bool is_pe_image(std::string_view image) { return parse_headers(image).has_value(); }
+
+bool has_signature(std::string_view image) {
+  const auto img = parse_headers(image);
+  return img && img->certificates_size != 0;
+}
 
 std::optional<Bytes> find_named_type_resource(std::string_view image, std::string_view type_name,
                                               std::uint16_t id) {

@@ -13,6 +13,9 @@ namespace qvx::mksetup {
 // Whether the bytes start like a PE program (MZ header pointing at a PE signature).
 bool is_pe_image(std::string_view image);
 
+// Whether the program carries an Authenticode signature (a certificate table).
+bool has_signature(std::string_view image);
+
 // The data of the resource with the named type (compared without regard to ASCII letter case,
 // as the resource loader does) and the integer id, in the first language listed. PE32 and PE32+.
 // Nothing when the image is not a PE file, has no such resource, or any offset on the way leads
