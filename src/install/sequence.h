@@ -5,7 +5,6 @@
 
 namespace qvx {
 
-
 // Runs the installation steps in their fixed order on the wizard's thread: signature repair,
 // extraction, clean-up, shortcuts, uninstaller, programs, end. No step's outcome stops a later
 // one, except that a failed extraction skips the programs (they may not be there). At the end
