@@ -24,4 +24,11 @@ target_include_directories(sevenzip_c SYSTEM PUBLIC "${SEVENZIP_C_DIR}")
 target_compile_options(sevenzip_c PRIVATE -O2 -w)
 set_target_properties(sevenzip_c PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+# Windows programs import system DLLs only: zlib is linked in, never taken from zlib1.dll.
+if(WIN32)
+  set(ZLIB_USE_STATIC_LIBS ON)
+  if(ZLIB_LIBRARY_RELEASE MATCHES "\\.dll\\.a$")  # found by an earlier configuration
+    unset(ZLIB_LIBRARY_RELEASE CACHE)
+  endif()
+endif()
 find_package(ZLIB REQUIRED)

@@ -259,7 +259,6 @@ bool Form::Impl::create_window(int id) {
     case Kind::label:
       cls = L"STATIC";
       style |= SS_LEFT | SS_NOPREFIX;
-      if (n.look & kEtched) style = (style & ~static_cast<DWORD>(SS_LEFT)) | SS_ETCHEDHORZ;
       break;
     case Kind::edit:
       cls = L"EDIT";
@@ -681,8 +680,20 @@ LRESULT CALLBACK control_subclass(HWND hwnd, UINT message, WPARAM wp, LPARAM lp,
     case WM_PAINT:
     case WM_ERASEBKGND:
     case WM_PRINTCLIENT: {
-      // A headerless tab control draws nothing of itself: its pages cover it.
       Form::Node* n = impl->at(impl->find(hwnd));
+      if (n && n->kind == Kind::label && (n->look & kEtched)) {
+        // A separator: the parent's background with an etched line along the top.
+        if (message == WM_ERASEBKGND) return 1;
+        PAINTSTRUCT ps{};
+        HDC dc = message == WM_PAINT ? BeginPaint(hwnd, &ps) : reinterpret_cast<HDC>(wp);
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        FillRect(dc, &rc, impl->background(n->parent));
+        DrawEdge(dc, &rc, EDGE_ETCHED, BF_TOP);
+        if (message == WM_PAINT) EndPaint(hwnd, &ps);
+        return 0;
+      }
+      // A headerless tab control draws nothing of itself: its pages cover it.
       if (n && n->kind == Kind::tab && n->headerless) {
         if (message == WM_PAINT) {
           PAINTSTRUCT ps;

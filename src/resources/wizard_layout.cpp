@@ -5,8 +5,9 @@
 namespace qvx::wizard {
 namespace {
 
-// The line that follows the company name on the copyright lines and forms the separators.
-#define QVX_RULE "────────────────────────────────────────"
+// The line that follows the company name on the copyright lines and forms the separators: long
+// enough to reach the end of the box in any font (the box cuts it).
+#define QVX_RULE "────────────────────────────────────────────────────────────────────────────────────────────────────────────────────────────────────────────────────────────────"
 
 constexpr std::string_view kCopyrightLine = "Zorv公司版权所有 " QVX_RULE;
 constexpr std::string_view kSeparatorLine = QVX_RULE;
@@ -39,6 +40,9 @@ const auto kLayout = std::to_array<ControlSpec>({
     {kSparePicture, Kind::picture, kSpareFrame, kNoPage, {363, 0, 134, 53}, "", kPlain},
     {kSpareTitle, Kind::label, kSpareFrame, kNoPage, {15, 5, 153, 23}, "备用的传递消息", kBold},
 
+    // In the page headers the subtitle row comes first: the title's box reaches into the
+    // subtitle's first line.
+
     // Welcome
     {kWelcomeFrame, Kind::frame, kPages, 0, {0, 0, 504, 344}, "", kPlain},
     {kWelcomeSeparator, Kind::label, kWelcomeFrame, kNoPage, {0, 284, 500, 8}, kSeparatorLine, kEtched},
@@ -50,9 +54,9 @@ const auto kLayout = std::to_array<ControlSpec>({
     // Licence
     {kLicenceFrame, Kind::frame, kPages, 1, {0, 0, 503, 338}, "", kPlain},
     {"外形框6", Kind::frame, kLicenceFrame, kNoPage, {0, 0, 501, 53}, "", kWhite},
-    {kLicenceTitle, Kind::label, "外形框6", kNoPage, {15, 5, 80, 23}, "许可证协议", kBold},
     {kLicenceSubtitle, Kind::label, "外形框6", kNoPage, {16, 23, 347, 24},
      "在安装“Zorv软件版本”之前，请阅读授权协议", kPlain},
+    {kLicenceTitle, Kind::label, "外形框6", kNoPage, {15, 5, 80, 23}, "许可证协议", kBold},
     {kLicencePicture, Kind::picture, "外形框6", kNoPage, {363, 0, 134, 53}, "", kPlain},
     {"标签1", Kind::label, kLicenceFrame, kNoPage, {18, 64, 256, 24}, "按 [PgDn] 阅读“授权协议”的其余部分。", kPlain},
     {kLicenceText, Kind::edit, kLicenceFrame, kNoPage, {18, 96, 455, 134}, "",
@@ -66,9 +70,9 @@ const auto kLayout = std::to_array<ControlSpec>({
     // Components
     {kComponentsFrame, Kind::frame, kPages, 2, {0, 0, 503, 338}, "", kPlain},
     {"外形框3", Kind::frame, kComponentsFrame, kNoPage, {0, 0, 501, 53}, "", kWhite},
-    {kComponentsTitle, Kind::label, "外形框3", kNoPage, {15, 5, 80, 23}, "选择组件", kBold},
     {kComponentsSubtitle, Kind::label, "外形框3", kNoPage, {16, 23, 347, 24},
      "选择你想要安装“Zorv软件版本”的那些功能。", kPlain},
+    {kComponentsTitle, Kind::label, "外形框3", kNoPage, {15, 5, 80, 23}, "选择组件", kBold},
     {kComponentsPicture, Kind::picture, "外形框3", kNoPage, {363, 0, 134, 53}, "", kPlain},
     {kComponentsHint, Kind::label, kComponentsFrame, kNoPage, {24, 66, 472, 17},
      "勾选你想要安装的组件，并解除勾选你不希望安装的组件。 单击 [下一步(N)] 继续。", kPlain},
@@ -81,8 +85,8 @@ const auto kLayout = std::to_array<ControlSpec>({
     // Folder
     {kFolderFrame, Kind::frame, kPages, 3, {0, 0, 503, 338}, "", kPlain},
     {"外形框4", Kind::frame, kFolderFrame, kNoPage, {0, 0, 501, 53}, "", kWhite},
-    {kFolderTitle, Kind::label, "外形框4", kNoPage, {15, 5, 80, 23}, "选择安装位置", kBold},
     {kFolderSubtitle, Kind::label, "外形框4", kNoPage, {16, 23, 347, 24}, "选择“Zorv软件版本”的安装文件夹", kPlain},
+    {kFolderTitle, Kind::label, "外形框4", kNoPage, {15, 5, 80, 23}, "选择安装位置", kBold},
     {kFolderPicture, Kind::picture, "外形框4", kNoPage, {363, 0, 134, 53}, "", kPlain},
     {kFolderHint, Kind::label, kFolderFrame, kNoPage, {24, 66, 447, 56},
      "安装向导将安装 “Zorv软件版本” 在下列文件夹。要安装到不同文件夹，单击 [浏览] 并选择其他的文件夹。"
@@ -96,9 +100,9 @@ const auto kLayout = std::to_array<ControlSpec>({
     // Installing
     {kInstallingFrame, Kind::frame, kPages, 4, {0, 0, 503, 338}, "", kPlain},
     {"外形框5", Kind::frame, kInstallingFrame, kNoPage, {0, 0, 501, 53}, "", kWhite},
-    {kInstallingTitle, Kind::label, "外形框5", kNoPage, {15, 5, 80, 23}, "正在安装", kBold},
     {kInstallingSubtitle, Kind::label, "外形框5", kNoPage, {16, 23, 347, 24},
      "“Zorv软件版本”正在安装，请稍后…", kPlain},
+    {kInstallingTitle, Kind::label, "外形框5", kNoPage, {15, 5, 80, 23}, "正在安装", kBold},
     {kInstallingPicture, Kind::picture, "外形框5", kNoPage, {363, 0, 134, 53}, "", kPlain},
     {kStatusLabel, Kind::label, kInstallingFrame, kNoPage, {24, 59, 448, 24}, "正在安装：", kPlain},
     {kProgressBar, Kind::progress, kInstallingFrame, kNoPage, {22, 85, 450, 16}, "", kPlain},

@@ -56,6 +56,9 @@ void Wizard::connect_handlers() {
   f[wizard::kTimer].on().timer = [this] { on_timer(); };
   f[wizard::kPages].on().page_changed = [this](int p) { on_page_changed(p); };
   f[wizard::kBrowseButton].on().click = [this] { browse(); };
+  f[wizard::kSpareTitle].on().feedback = [this](std::intptr_t code, std::intptr_t parameter) {
+    return label_command(code, parameter);
+  };
   f[wizard::kComponentTree].on().check_changed = [this](int item, int check) { on_check_changed(item, check); };
   f[wizard::kComponentTree].on().selection_changed = [this] { on_selection_changed(); };
   f[wizard::kComponentsFrame].on_mouse_move([this] {

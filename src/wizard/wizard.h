@@ -79,6 +79,9 @@ class Wizard {
   // Cancel and close: the exit question.
   void exit_question();
 
+  // The label channel ("备用_主标题"): a command code and a parameter, an integer answer.
+  std::intptr_t label_command(std::intptr_t code, std::intptr_t parameter);
+
   // Installing page: the installing picture (or the status list), then the installing page.
   void show_installing_picture();
   // The end of the installation: Next reads "完成(&F)", Back is hidden.

@@ -165,7 +165,10 @@ class WizardRun {
       hook_calls.emplace_back(routine, slots);
       return std::intptr_t{0};
     };
-    services.install = [this](SetupState&) { ++installs; };
+    services.install = [this](SetupState& s) {
+      ++installs;
+      if (install_with) install_with(s);
+    };
     wizard = std::make_unique<Wizard>(state, services);
     ASSERT_TRUE(wizard->create());
   }
@@ -178,6 +181,7 @@ class WizardRun {
   SetupState state;
   std::unique_ptr<Wizard> wizard;
   std::function<std::vector<std::int32_t>(std::string_view)> answer;
+  std::function<void(SetupState&)> install_with;  // the installation itself, when the test wants one
   std::vector<Text> notices;
   std::vector<std::pair<std::uintptr_t, std::array<std::uintptr_t, 15>>> hook_calls;
   std::vector<int> exit_codes;
