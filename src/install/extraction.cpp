@@ -1,5 +1,7 @@
 #include "install/extraction.h"
 
+#include <windows.h>
+
 #include <array>
 
 #include "install/dll_calls.h"
@@ -11,6 +13,10 @@ namespace qvx {
 namespace {
 
 constexpr std::string_view kExtractLine = "抽取: ";
+
+// A large file reports many times without a new line; the window still gets its events at this
+// interval, so it repaints and its Cancel button answers while the file is written.
+constexpr unsigned kPumpIntervalMs = 50;
 
 // Hosts' hooks take one 32-bit argument; the 15-slot call restores the stack either way.
 void call_hook(RoutineAddress hook, std::uintptr_t argument) {
@@ -37,6 +43,11 @@ void installation_progress(SetupState& s, const Text& file, int percent) {
     progress_line(Text(kExtractLine) + relative);
   }
   if (const auto& bar = install_view().set_progress) bar(percent);
+  static unsigned last_pump = 0;
+  if (const unsigned now = GetTickCount(); now - last_pump >= kPumpIntervalMs) {
+    last_pump = now;
+    pump_messages();
+  }
   if (!s.progress_hooks.empty()) call_hook(s.progress_hooks[0], static_cast<std::uintptr_t>(percent));
 }
 

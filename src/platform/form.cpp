@@ -199,6 +199,10 @@ struct Form::Impl {
     if (n.hwnd && n.kind != Kind::window) {
       SendMessageW(n.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_for(n)), TRUE);
     }
+    if (n.hwnd && n.kind == Kind::edit && !(n.look & kBranding)) {
+      // Text that does not touch the box's border, at every DPI.
+      SendMessageW(n.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(px(3), px(3)));
+    }
   }
 
   void rescale(unsigned new_dpi) {

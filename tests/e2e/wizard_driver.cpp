@@ -3,6 +3,7 @@
 //   wizard_driver page CAPTION N           moves it to page N (label channel 1008), waits for it
 //   wizard_driver click CAPTION TEXT       presses the button whose caption is TEXT
 //   wizard_driver tick CAPTION TEXT        ticks the check box whose caption is TEXT
+//   wizard_driver until CAPTION TEXT       waits (up to a minute) for a visible control reading TEXT
 //   wizard_driver rect CAPTION             prints the window's rectangle: left top width height
 //   wizard_driver texts CAPTION            prints the visible texts of the window, one per line
 // With the environment variable QVX_DESKTOP set, the driver works on that desktop (the Wine
@@ -77,7 +78,7 @@ int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argc < 3) {
-    std::fputs("usage: wizard_driver wait|page|click|tick|rect|texts CAPTION [ARG]\n", stderr);
+    std::fputs("usage: wizard_driver wait|page|click|tick|until|rect|texts CAPTION [ARG]\n", stderr);
     return 2;
   }
   const std::wstring command = argv[1];
@@ -117,6 +118,13 @@ int main() {
     }
     Sleep(500);
     return 0;
+  }
+  if (command == L"until") {
+    for (int i = 0; i < 1200; ++i) {
+      if (child_with_text(wizard, arg, true)) return 0;
+      Sleep(50);
+    }
+    return 1;
   }
   if (command == L"rect") {
     RECT r{};

@@ -56,10 +56,10 @@ Text full_data_ini() {
          "自述文本_开始\x01" + Text(kLicence) + "自述文本_开始end";
 }
 
-// GUItext.ini: "欢迎1" holds the placeholder twice; "协议0" is missing; "组件1" is always
+// GUItext.ini: the caption and "欢迎1" hold placeholders ("欢迎1" twice); "协议0" is missing; "组件1" is always
 // rewritten by the fixed wording; "安装1" wins over the subtitle the settings made.
 Text gui_text() {
-  return Text("欢迎0\x01欢迎安装 Zorv软件 版本欢迎0end") +
+  return Text("窗口标题\x01Zorv软件版本 安装窗口标题end") + "欢迎0\x01欢迎安装 Zorv软件 版本欢迎0end" +
          "欢迎1\x01Zorv软件版本 简介：Zorv软件版本。欢迎1end" +
          "组件1\x01不会出现组件1end" +
          "安装1\x01请稍候。安装1end";
@@ -79,7 +79,7 @@ TEST(WizardPages, TextsOfEveryPageFromAFullConfiguration) {
     std::string_view text;
   };
   const Expected expected[] = {
-      {w::kWindow, "演示软件2.1-安装向导"},
+      {w::kWindow, "演示软件2.1 安装"},
       {w::kWelcomeTitle, "欢迎安装 演示软件 2.1"},
       {w::kWelcomeBody, "演示软件2.1 简介：演示软件2.1。"},
       {w::kLicenceTitle, "许可证协议"},  // no record: the designed text stays
