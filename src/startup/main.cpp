@@ -57,9 +57,10 @@ WizardServices program_services() {
 // The start-up routine: returns when the message loop ends (the program normally ends from
 // inside a window's handler instead).
 int start_up() {
-  // Lives until the process ends, whichever window ends it.
+  // Both live until the process ends, whichever window ends it; the picture kit is made first
+  // so that it outlives every picture the settings hold.
+  static PictureKit picture_kit;
   static SetupState state;
-  PictureKit picture_kit;
   OleInitialize(nullptr);  // shell items, the folder browser and shortcut files
   make_picture_objects(state);
   prepare_archiver_dll(state);

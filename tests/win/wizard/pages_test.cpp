@@ -1,5 +1,6 @@
 // The wizard's pages as a configuration fills them: texts, placeholders, GUItext.ini, page
 // table, settings, option boxes.
+#include "core/compressed_data.h"
 #include "core/md5_text.h"
 #include "platform/registry.h"
 #include "wizard_support.h"
@@ -114,7 +115,9 @@ TEST(WizardPages, TextsOfEveryPageFromAFullConfiguration) {
 TEST(WizardPages, SettingsAndFinishedPageOptions) {
   WizardRun run("qvx_pages_settings");
   run.file("data.ini", full_data_ini());
+  run.file("QVXREG.db", compress_data("HKEY_CURRENT_USER\\Software\\Demo 值"));
   run.create();
+  EXPECT_EQ(run.state.registry_data, "HKEY_CURRENT_USER\\Software\\Demo 值");
   const SetupState& s = run.state;
   EXPECT_EQ(s.product_name, "演示软件");
   EXPECT_EQ(s.install_dir.str(), "C:\\Program Files\\演示软件");
@@ -166,6 +169,7 @@ TEST(WizardPages, SettingsAndFinishedPageOptions) {
 TEST(WizardPages, BareConfigurationShowsWelcomeInstallingAndFinished) {
   WizardRun run("qvx_pages_bare");
   run.file("data.ini", "[Zorv软件安装配置]\r\nZorv软件名称=App\r\n");
+  run.file("QVXREG.db", "not compressed data");  // does not decompress: no registry data
   run.create();
   EXPECT_EQ(run.state.page_shown.to_vector(), (std::vector<std::int32_t>{1, 0, 0, 0, 1, 1}));
   EXPECT_EQ(run[w::kWindow].text(), "App-安装向导");
@@ -174,6 +178,7 @@ TEST(WizardPages, BareConfigurationShowsWelcomeInstallingAndFinished) {
   EXPECT_EQ(run.state.show_finish_page, -1);  // missing "安装后是否显示完成界面"
   EXPECT_TRUE(run.state.finish_option_boxes.empty());
   EXPECT_TRUE(run.state.readme_text.empty());
+  EXPECT_TRUE(run.state.registry_data.empty());
 }
 
 TEST(WizardPages, SwitchesFromTheCommandLineWinOverTheConfiguration) {
