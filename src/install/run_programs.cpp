@@ -3,6 +3,7 @@
 #include "core/ini.h"
 #include "install/progress.h"
 #include "platform/files.h"
+#include "uninstall/uninstall_record.h"
 
 namespace qvx {
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/text_convert.h"
 #include "platform/unique_resource.h"
+#include "startup/archiver_client.h"
 
 namespace qvx {
 namespace {
@@ -45,19 +46,6 @@ Text environment(const wchar_t* name) {
   const DWORD n = GetEnvironmentVariableW(name, buf, static_cast<DWORD>(std::size(buf)));
   if (n == 0 || n >= std::size(buf)) return {};
   return narrow(std::wstring_view(buf, n));
-}
-
-// Creates a folder path level by level from its drive ("C:\a\b"). Stops at a ".", ".." or empty
-// part, so a location can never climb out of the folder it names.
-void create_directory_path(std::string_view path) {
-  const std::vector<Text> parts = split_chars(path, '\\');
-  if (parts.size() < 2 || parts[0].size() != 2 || parts[0][1] != ':') return;
-  Text built = parts[0];
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    if (parts[i].empty() || parts[i] == "." || parts[i] == "..") return;
-    built += "\\" + parts[i];
-    if (!directory_exists(built) && !create_directory(built)) return;
-  }
 }
 
 bool holds_a_file(const Text& dir) {
