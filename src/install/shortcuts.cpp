@@ -234,9 +234,13 @@ void create_shortcuts(SetupState& s, const std::array<int, 3>& tree_options) {
     }
   }
 
-  // A program group that received no shortcut is removed again. Without a product name the group
-  // would be the whole Programs folder of the start menu, which is never touched.
-  if (!programs.empty() && !s.product_name.empty() && directory_exists(normalise_path(group)) &&
+  // A program group that received no shortcut is removed again. Only a folder directly inside
+  // the start menu's Programs is tidied: with an empty product name (or one that climbs out with
+  // "\" or "..") the group would be Programs itself or a folder around it, which is never touched.
+  const bool group_is_own_folder = !programs.empty() && !s.product_name.empty() &&
+                                   split_chars(s.product_name, '\\').size() == 1 &&
+                                   s.product_name != "." && s.product_name != "..";
+  if (group_is_own_folder && directory_exists(normalise_path(group)) &&
       !holds_a_file(normalise_path(group))) {
     remove_empty_directories(widen(normalise_path(group)));
   }

@@ -29,14 +29,20 @@ struct Marker {
   std::vector<Text> args;
 };
 
-// Reads the marker once it exists, waiting at most the given time.
+// Reads the marker once it exists, waiting at most the given time. (Under wine32 a file that
+// has just been renamed into place can still refuse its first reader for a moment.)
 Marker read_marker(const Text& path, DWORD wait_ms = 0) {
   const DWORD start = GetTickCount();
   while (!file_exists(path) && GetTickCount() - start < wait_ms) Sleep(20);
   Marker m;
   if (!file_exists(path)) return m;
   m.found = true;
-  std::vector<Text> lines = split(read_file(path), "\r\n");
+  Bytes content = read_file(path);
+  for (int retry = 0; retry < 100 && !content.starts_with("show="); ++retry) {
+    Sleep(20);
+    content = read_file(path);
+  }
+  std::vector<Text> lines = split(content, "\r\n");
   if (!lines.empty() && lines[0].starts_with("show=")) m.show = leading_int(lines[0].substr(5));
   if (!lines.empty()) lines.erase(lines.begin());
   m.args = lines;

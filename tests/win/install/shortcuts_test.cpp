@@ -170,6 +170,18 @@ TEST_F(CreateShortcutsTest, EmptyGroupCleanUpNeverDeletesFilesInSubfolders) {
   EXPECT_TRUE(file_exists(group + "\\Tools\\keep.lnk"));
 }
 
+TEST_F(CreateShortcutsTest, WithoutProductNameTheProgramsFolderIsNeverTidied) {
+  // The group would be the start menu's Programs folder itself, which holds no file here.
+  const Text probe = shell_folder(CSIDL_PROGRAMS) + "\\qvx_empty_probe";
+  ASSERT_TRUE(create_directory(probe));
+  for (const char* name : {"", "..", "a\\.."}) {
+    s.product_name = name;
+    create_shortcuts(s, {1, 0, 1});
+    EXPECT_TRUE(directory_exists(probe)) << "product name \"" << name << "\"";
+  }
+  RemoveDirectoryW(widen(probe).c_str());
+}
+
 TEST_F(CreateShortcutsTest, UninstallerTarget) {
   ShortcutRecord& r = add("卸载", "%Uninst.exe%", other.path() + "，" + other.path() + "\\second");
   s.make_uninstaller = 0;
