@@ -58,13 +58,13 @@ void delete_plain_file(const Text& path) {
 }
 
 void run_uninstall_commands(const Bytes& record, const Text& dir) {
-  const int n = leading_int(ini::get_value(record, kUninstallRunSection, "欲运行的次数"));
+  const int n = leading_int(ini::get_value(record, kUninstallRunSection, kRunCountKey));
   for (int i = 1; i <= n; ++i) {
     const Text k = dec(i);
-    const Text external = ini::get_value(record, kUninstallRunSection, "是否外部运行" + k);
-    const Text command = ini::get_value(record, kUninstallRunSection, "参数运行文件名" + k);
-    const bool hidden = ini::get_value(record, kUninstallRunSection, "是否隐藏窗口" + k) == "真";
-    const bool wait = ini::get_value(record, kUninstallRunSection, "是否等待返回" + k) == "真";
+    const Text external = ini::get_value(record, kUninstallRunSection, Text(kRunExternalKey) + k);
+    const Text command = ini::get_value(record, kUninstallRunSection, Text(kRunFileKey) + k);
+    const bool hidden = ini::get_value(record, kUninstallRunSection, Text(kRunHiddenKey) + k) == "真";
+    const bool wait = ini::get_value(record, kUninstallRunSection, Text(kRunWaitKey) + k) == "真";
     const Text line = external == "真" ? "\"" + command + "\"" : "\"" + dir + "\"\\" + command;
     launch_command(line, wait, hidden);
   }

@@ -9,7 +9,6 @@
 namespace qvx {
 
 inline constexpr std::string_view kUninstallSection = "软件卸载配置";
-inline constexpr std::string_view kUninstallRunSection = "卸载时运行命令";
 inline constexpr std::string_view kFileListRecord = "卸载路径";
 inline constexpr std::string_view kRegistryListRecord = "卸载注册表";
 inline constexpr std::string_view kProductKeyPrefix = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
