@@ -3,7 +3,6 @@
 #include "core/ini.h"
 #include "install/progress.h"
 #include "platform/files.h"
-#include "uninstall/uninstall_record.h"
 
 namespace qvx {
 namespace {

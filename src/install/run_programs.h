@@ -7,8 +7,9 @@
 
 namespace qvx {
 
-// The keys of a list of commands to run (uninst.ini's section kUninstallRunSection); the
+// The section of uninst.ini that holds the commands to run at uninstall, and its keys; the
 // numbered keys carry the 1-based entry number in decimal ("是否外部运行" + "1").
+inline constexpr std::string_view kUninstallRunSection = "卸载时运行命令";
 inline constexpr std::string_view kRunCountKey = "欲运行的次数";
 inline constexpr std::string_view kRunExternalKey = "是否外部运行";
 inline constexpr std::string_view kRunFileKey = "参数运行文件名";
