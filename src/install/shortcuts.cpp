@@ -32,10 +32,15 @@ using unique_bstr = unique_resource<BstrTraits>;
 
 unique_bstr make_bstr(std::string_view gbk) { return unique_bstr(SysAllocString(widen(gbk).c_str())); }
 
-// A shell folder with its trailing backslash; empty when the system cannot say.
+// A shell folder with its trailing backslash; empty when the system cannot say. The folder is
+// neither created nor required to exist: a fresh profile may not have its Programs folder yet,
+// and the comparisons with the shortcut locations need its path all the same.
 Text special_folder(int csidl) {
   wchar_t buf[MAX_PATH + 1] = {};
-  if (!SHGetSpecialFolderPathW(nullptr, buf, csidl, FALSE)) return {};
+  if (FAILED(SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr,
+                              SHGFP_TYPE_CURRENT, buf))) {
+    return {};
+  }
   Text t = narrow(buf);
   if (!t.empty() && !ends_with_char(t, '\\')) t.push_back('\\');
   return t;

@@ -44,9 +44,10 @@ LinkInfo read_link(const Text& path) {
   return info;
 }
 
+// The shell folder, created when the profile has none yet (a fresh prefix may lack Programs).
 Text shell_folder(int csidl) {
   wchar_t buf[MAX_PATH + 1] = {};
-  SHGetSpecialFolderPathW(nullptr, buf, csidl, FALSE);
+  SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buf);
   return normalise_path(narrow(buf));
 }
 
@@ -89,7 +90,9 @@ class CreateShortcutsTest : public ::testing::Test {
     s.product_name = "QVX测试产品";
     desktop = shell_folder(CSIDL_DESKTOPDIRECTORY);
     group = shell_folder(CSIDL_PROGRAMS) + "\\" + s.product_name;
-    ASSERT_FALSE(desktop.empty());
+    // Absolute paths: a failed folder lookup must not turn into a folder of the current drive.
+    ASSERT_TRUE(desktop.size() > 3 && desktop[1] == ':') << desktop;
+    ASSERT_TRUE(group.size() > 3 && group[1] == ':') << group;
     set_progress_line_sink([this](std::string_view line) { lines.emplace_back(line); });
   }
   void TearDown() override {
@@ -149,6 +152,21 @@ TEST_F(CreateShortcutsTest, TemplateChoiceOverridesTheTree) {
   EXPECT_FALSE(file_exists(group + "\\模板.lnk"));
   // The group was made for the record and, holding nothing, removed again.
   EXPECT_FALSE(directory_exists(group));
+}
+
+TEST_F(CreateShortcutsTest, StartMenuOptionHoldsBeforeTheProgramsFolderExists) {
+  // A fresh profile may have no Programs folder yet; its path must still be recognised.
+  const Text programs = shell_folder(CSIDL_PROGRAMS);
+  const Text aside = programs + ".qvx_aside";
+  ASSERT_TRUE(MoveFileW(widen(programs).c_str(), widen(aside).c_str()));
+  add("模板", "bin\\app.exe", group);
+  create_shortcuts(s, {1, 0, 1});
+  const bool link_made = file_exists(group + "\\模板.lnk");
+  const bool group_left = directory_exists(group);
+  remove_tree(programs);  // made by the run for the record's folder
+  ASSERT_TRUE(MoveFileW(widen(aside).c_str(), widen(programs).c_str()));
+  EXPECT_FALSE(link_made);
+  EXPECT_FALSE(group_left);
 }
 
 TEST_F(CreateShortcutsTest, ProgramGroupKeptWhenItReceivesAShortcut) {
