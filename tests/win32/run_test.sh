@@ -48,12 +48,10 @@ alone plant_stale_entry
 out=$("$run" cmd /c echo one "two three" 2>/dev/null | tr -d '\r')
 check "output and arguments pass through (after a stale entry)" 'one "two three"' "$out"
 
-"$run" cmd /c exit 7 >/dev/null 2>&1
-check "the program's exit code is the runner's" 7 $?
-
-# Wine starts a child by executing the marked loader again: this goes through the entry.
+# Wine starts a child by executing the marked loader again, which only the entry makes work; the
+# child's exit code becomes the program's, and the program's must be the runner's.
 "$run" cmd /c "cmd /c exit 5" >/dev/null 2>&1
-check "a child process runs and its exit code arrives" 5 $?
+check "a child process runs, its exit code is the program's and the runner's" 5 $?
 
 entry_after_run() {
   if [ -e "$entry" ]; then echo present; else echo absent; fi > "$QVX_BUILD_DIR/entry-after-run"
