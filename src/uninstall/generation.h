@@ -10,4 +10,7 @@ namespace qvx {
 // entries, and the list of installed files.
 void write_uninstaller(SetupState& s);
 
+// The same with the program file whose image becomes the uninstaller named explicitly.
+void write_uninstaller_from(SetupState& s, const Text& own_program);
+
 }  // namespace qvx

@@ -1,0 +1,71 @@
+// Pull-based decoding: every coder is a Source that reads its inputs on demand, so a folder of
+// any size passes through fixed buffers and never sits whole in memory.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "archiver/archive.h"
+#include "archiver/in_stream.h"
+#include "archiver/memory.h"
+#include "archiver/result.h"
+
+namespace qvx::arc {
+
+class Source {
+ public:
+  virtual ~Source() = default;
+  // Up to n bytes into buf; got == 0 only at the end of the stream. A failure gives file_crc
+  // (corrupt data), no_memory or cannot-read codes; the source is then unusable.
+  [[nodiscard]] virtual Code read(std::uint8_t* buf, std::size_t n, std::size_t& got) = 0;
+};
+
+// Derived 7zAES keys by salt and cycle count: deriving one costs up to 2^24 SHA-256 rounds, and an
+// archive made with -ms=off repeats the same salt in every folder.
+class AesKeyCache {
+ public:
+  using Key = std::array<std::uint8_t, 32>;
+  const Key& get(unsigned cycles_power, std::span<const std::uint8_t> salt, const std::u16string& password);
+
+ private:
+  struct Item {
+    unsigned cycles;
+    std::vector<std::uint8_t> salt;
+    Key key;
+  };
+  std::vector<Item> items_;
+};
+
+struct DecodeContext {
+  InStream& in;
+  MemoryBudget& memory;
+  const std::u16string* password = nullptr;  // null when the command gave none
+  AesKeyCache keys;
+};
+
+// Coder factories. Each takes its inputs and the exact size of its output; props are checked
+// here (not_support for values the method does not allow, no_memory over the budget).
+using SourcePtr = std::unique_ptr<Source>;
+[[nodiscard]] Code make_pack_source(InStream& in, const PackStream& pack, SourcePtr& out);
+[[nodiscard]] Code make_copy(SourcePtr in, std::uint64_t size, SourcePtr& out);
+[[nodiscard]] Code make_lzma(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
+[[nodiscard]] Code make_lzma2(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
+[[nodiscard]] Code make_ppmd(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
+[[nodiscard]] Code make_branch_filter(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
+[[nodiscard]] Code make_aes(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
+[[nodiscard]] Code make_bcj2(std::vector<SourcePtr> in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
+
+// The decoder of one folder: its coder graph built from the bind pairs, validated first (each
+// input fed once, one unbound output, no cycle, only methods we have). not_support when a method
+// is unknown, password when it is encrypted and no password was given.
+[[nodiscard]] Code make_folder_source(const StreamsInfo& s, std::size_t folder, DecodeContext& ctx, SourcePtr& out);
+
+// Size of the buffers between coders.
+constexpr std::size_t kStreamBuffer = 1u << 18;
+
+}  // namespace qvx::arc

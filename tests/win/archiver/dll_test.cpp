@@ -1,0 +1,190 @@
+// 7-zip32.dll loaded the way the installer loads it: by full path, late-bound, a callback
+// registered with a NULL window, extraction into a folder with a Chinese name.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/text_convert.h"
+
+namespace {
+
+using ArchiverProc = BOOL(CALLBACK*)(HWND, UINT, UINT, LPVOID);
+using SevenZipFn = int(WINAPI*)(HWND, LPCSTR, LPSTR, DWORD);
+using SetOwnerFn = BOOL(WINAPI*)(HWND, ArchiverProc);
+using KillOwnerFn = BOOL(WINAPI*)(HWND);
+using GetVersionFn = WORD(WINAPI*)();
+using GetRunningFn = BOOL(WINAPI*)();
+using CheckArchiveFn = BOOL(WINAPI*)(LPCSTR, int);
+
+std::wstring exe_dir() {
+  wchar_t buf[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
+  std::wstring p(buf, n);
+  return p.substr(0, p.find_last_of(L'\\') + 1);
+}
+
+// The test data made by make_archives.sh, as a Windows path (Z: is the Unix root).
+std::wstring data_dir() {
+  const char* d = std::getenv("QVX_ARCHIVER_DATA");
+  std::wstring w = L"Z:";
+  for (const char* p = d ? d : ""; *p; ++p) w += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+  return w + L"\\";
+}
+
+std::string gbk(const std::wstring& w) { return qvx::narrow(w); }
+
+std::string read_all(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string s;
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) s.append(buf, got);
+  CloseHandle(h);
+  return s;
+}
+
+void remove_tree(const std::wstring& dir) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring n = fd.cFileName;
+    if (n == L"." || n == L"..") continue;
+    std::wstring p = dir + n;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      remove_tree(p + L"\\");
+    } else {
+      SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(p.c_str());
+    }
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  RemoveDirectoryW(dir.c_str());
+}
+
+struct Call {
+  UINT state;
+  std::uint32_t size, written;
+  std::string dest;
+  DWORD thread;
+};
+std::vector<Call> g_calls;
+UINT g_cancel_at_state = 99;
+
+BOOL CALLBACK record_progress(HWND, UINT, UINT state, LPVOID info) {
+  unsigned char copy[1080];
+  std::memcpy(copy, info, sizeof copy);  // as the installer does: 1,080 bytes from the address
+  Call c{state, 0, 0, {}, GetCurrentThreadId()};
+  std::memcpy(&c.size, copy, 4);
+  std::memcpy(&c.written, copy + 4, 4);
+  c.dest = reinterpret_cast<const char*>(copy + 524);
+  g_calls.push_back(c);
+  return state == g_cancel_at_state ? FALSE : TRUE;
+}
+
+class Dll : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dll_ = LoadLibraryExW((exe_dir() + L"7-zip32.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ASSERT_NE(dll_, nullptr);
+    seven_zip = reinterpret_cast<SevenZipFn>(reinterpret_cast<void*>(GetProcAddress(dll_, "SevenZip")));
+    set_owner = reinterpret_cast<SetOwnerFn>(reinterpret_cast<void*>(GetProcAddress(dll_, "SevenZipSetOwnerWindowEx")));
+    kill_owner = reinterpret_cast<KillOwnerFn>(reinterpret_cast<void*>(GetProcAddress(dll_, "SevenZipKillOwnerWindowEx")));
+    get_version = reinterpret_cast<GetVersionFn>(reinterpret_cast<void*>(GetProcAddress(dll_, "SevenZipGetVersion")));
+    get_running = reinterpret_cast<GetRunningFn>(reinterpret_cast<void*>(GetProcAddress(dll_, "SevenZipGetRunning")));
+    check_archive = reinterpret_cast<CheckArchiveFn>(reinterpret_cast<void*>(GetProcAddress(dll_, "SevenZipCheckArchive")));
+    ASSERT_TRUE(seven_zip && set_owner && kill_owner && get_version && get_running && check_archive);
+    out_ = temp_root() + L"输出目录\\";
+    remove_tree(out_);
+    g_calls.clear();
+    g_cancel_at_state = 99;
+  }
+  void TearDown() override {
+    if (dll_) FreeLibrary(dll_);
+  }
+  static std::wstring temp_root() {
+    wchar_t t[MAX_PATH];
+    GetTempPathW(MAX_PATH, t);
+    std::wstring root = std::wstring(t) + L"qvx-archiver-测试\\";
+    CreateDirectoryW(root.c_str(), nullptr);
+    return root;
+  }
+  // The installer's command form.
+  std::string command(const std::wstring& archive, const std::string& password) const {
+    return "x  \"" + gbk(archive) + "\" -hide -y \"" + gbk(out_) + "\" *  -p\"" + password + "\"";
+  }
+
+  HMODULE dll_ = nullptr;
+  std::wstring out_;
+  SevenZipFn seven_zip = nullptr;
+  SetOwnerFn set_owner = nullptr;
+  KillOwnerFn kill_owner = nullptr;
+  GetVersionFn get_version = nullptr;
+  GetRunningFn get_running = nullptr;
+  CheckArchiveFn check_archive = nullptr;
+};
+
+TEST_F(Dll, ExtractsIntoAChineseFolderWithCallbacksOnTheCallersThread) {
+  ASSERT_TRUE(set_owner(nullptr, record_progress));
+  EXPECT_FALSE(get_running());
+  char out[1] = {'x'};
+  ASSERT_EQ(seven_zip(nullptr, command(data_dir() + L"plain.7z", "").c_str(), out, 0), 0);
+  EXPECT_EQ(out[0], 'x');  // a zero-size output buffer is not touched
+  const std::wstring src = data_dir() + L"src\\";
+  for (const wchar_t* rel : {L"big.txt", L"sub\\small.txt", L"中文目录\\说明.txt"})
+    EXPECT_EQ(read_all(out_ + rel), read_all(src + rel)) << gbk(rel);
+  ASSERT_FALSE(g_calls.empty());
+  EXPECT_EQ(g_calls.back().state, 2u);
+  bool saw_chinese = false, saw_big_end = false;
+  for (const auto& c : g_calls) {
+    EXPECT_EQ(c.thread, GetCurrentThreadId());
+    if (c.state == 2) continue;
+    EXPECT_EQ(c.dest.rfind(gbk(out_), 0), 0u) << c.dest;  // GBK destination below the folder
+    saw_chinese |= c.dest == gbk(out_ + L"中文目录\\说明.txt");
+    saw_big_end |= c.state == 1 && c.dest == gbk(out_ + L"big.txt") && c.written == 800000 && c.size == 800000;
+  }
+  EXPECT_TRUE(saw_chinese);
+  EXPECT_TRUE(saw_big_end);
+  EXPECT_TRUE(kill_owner(nullptr));
+}
+
+TEST_F(Dll, CancelDeletesThePartialFile) {
+  ASSERT_TRUE(set_owner(nullptr, record_progress));
+  g_cancel_at_state = 1;
+  char out[64];
+  EXPECT_EQ(seven_zip(nullptr, command(data_dir() + L"plain.7z", "").c_str(), out, sizeof out), 0x8020);
+  EXPECT_STREQ(out, "Error 0x8020");
+  EXPECT_EQ(read_all(out_ + L"big.txt"), "<missing>");
+}
+
+TEST_F(Dll, PasswordsAndChecks) {
+  ASSERT_TRUE(kill_owner(nullptr));
+  EXPECT_EQ(seven_zip(nullptr, command(data_dir() + L"aes.7z", "wrong").c_str(), nullptr, 0), 0x800A);
+  EXPECT_EQ(seven_zip(nullptr, command(data_dir() + L"aes.7z", "Secret").c_str(), nullptr, 0), 0);
+  EXPECT_EQ(read_all(out_ + L"sub\\small.txt"), "small file\n");
+  EXPECT_TRUE(check_archive(gbk(data_dir() + L"plain.7z").c_str(), 0));
+  EXPECT_FALSE(check_archive(gbk(data_dir() + L"src\\big.txt").c_str(), 0));
+  EXPECT_EQ(seven_zip(nullptr, "bogus", nullptr, 0), 0x801C);
+  EXPECT_GT(get_version(), 0);
+}
+
+TEST_F(Dll, ReplacesAReadOnlyFile) {
+  CreateDirectoryW(out_.c_str(), nullptr);
+  CreateDirectoryW((out_ + L"sub").c_str(), nullptr);
+  std::wstring target = out_ + L"sub\\small.txt";
+  HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_READONLY, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  WriteFile(h, "old", 3, &n, nullptr);
+  CloseHandle(h);
+  ASSERT_TRUE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(seven_zip(nullptr, command(data_dir() + L"plain.7z", "").c_str(), nullptr, 0), 0);
+  EXPECT_EQ(read_all(target), "small file\n");
+}
+
+}  // namespace
