@@ -72,8 +72,8 @@ win32_binfmt_register() {
   magic=$(win32_magic | sed 's/../\\x&/g')
   mask=$(printf '\\xff%.0s' $(seq 20))
   [ -e "$W32_BINFMT_DIR/$W32_BINFMT_NAME" ] && echo -1 > "$W32_BINFMT_DIR/$W32_BINFMT_NAME"
-  # P keeps argv[0] (Wine reads its own name from it), O hands qemu the open file, F opens qemu
-  # now, so the entry works inside any mount namespace.
+  # P: the loader gets the argv[0] it was started with, as without qemu. O: qemu is handed the
+  # opened loader. F: the kernel opens qemu now, not at every start.
   line=":$W32_BINFMT_NAME:M:0:$magic:$mask:$W32_QEMU:POF"
   printf '%s' "$line" > "$W32_BINFMT_DIR/register"
 }
@@ -137,7 +137,7 @@ win32_env() {
 }
 
 # Creates the prefix once (about 25 s under qemu); concurrent callers wait for the first one.
-# Needs the binfmt entry. Everything the Wine processes inherit goes to a log: a server or service
+# Needs the binfmt entry; fails when the prefix cannot be made. Everything the Wine processes inherit goes to a log: a server or service
 # left holding the caller's stdout would keep ctest waiting for the pipe to close.
 win32_prefix_ready() {
   mkdir -p "$(dirname "$WINEPREFIX")"
@@ -145,19 +145,20 @@ win32_prefix_ready() {
     flock 9
     if [ ! -f "$WINEPREFIX/.qvx-ready" ]; then
       rm -rf "$WINEPREFIX"
+      # Chained: errexit does not hold inside a command whose status is tested.
       (
         exec 9>&- </dev/null >"$WINEPREFIX.log" 2>&1
-        DISPLAY= "$W32_WINE" wineboot -i
-        "$W32_WINESERVER" -w
-        mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-        cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" || true
-        # A crashing program must end, not wait forever on a dialog.
-        "$W32_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
-        "$W32_WINESERVER" -w
+        DISPLAY= "$W32_WINE" wineboot -i &&
+          "$W32_WINESERVER" -w &&
+          mkdir -p "$WINEPREFIX/drive_c/windows/Fonts" &&
+          { cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" || true; } &&
+          # A crashing program must end, not wait forever on a dialog.
+          "$W32_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f &&
+          "$W32_WINESERVER" -w
       ) || { echo "win32: creating $WINEPREFIX failed, see $WINEPREFIX.log" >&2; exit 1; }
       touch "$WINEPREFIX/.qvx-ready"
     fi
-  ) 9>"$WINEPREFIX.lock"
+  ) 9>"$WINEPREFIX.lock" || return 1
   # Keep the server warm for 20 s between the short runs of a test session (every cold start
   # costs seconds under qemu), and let a throw-away process start Wine's system services, so that
   # they hold /dev/null and not our caller's pipes.
