@@ -39,9 +39,27 @@ LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
+// The marker the program leaves when the installer runs it once after installation; the
+// uninstaller's command removes it again.
+std::wstring first_run_marker() {
+  wchar_t temp[MAX_PATH + 1];
+  DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  return std::wstring(temp, n) + L"\u793A\u4F8B\u8F6F\u4EF6-first-run.txt";
+}
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show) {
-  // "--version" answers without a window: the end-to-end tests run the installed program this way.
-  if (command_line && std::wstring(command_line).find(L"--version") != std::wstring::npos) return 10;
+  const std::wstring args = command_line ? command_line : L"";
+  if (args.find(L"--version") != std::wstring::npos) return 10;
+  if (args.find(L"--first-run") != std::wstring::npos) {
+    HANDLE h = CreateFileW(first_run_marker().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 1;
+    const std::wstring dir = own_directory();
+    DWORD written = 0;
+    WriteFile(h, dir.data(), static_cast<DWORD>(dir.size() * sizeof(wchar_t)), &written, nullptr);
+    CloseHandle(h);
+    return 0;
+  }
+  if (args.find(L"--cleanup") != std::wstring::npos) return DeleteFileW(first_run_marker().c_str()) ? 0 : 1;
   WNDCLASSW wc{};
   wc.lpfnWndProc = proc;
   wc.hInstance = instance;
