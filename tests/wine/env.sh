@@ -16,26 +16,32 @@ wine_env() {
   mkdir -p "$HOME"
 }
 
-# Creates the prefix once (about 15 s); concurrent callers wait for the first one.
+# Creates the prefix once (about 15 s); concurrent callers wait for the first one. Everything the
+# Wine processes inherit goes to a log: a server or service left holding the caller's stdout
+# would keep ctest waiting for the pipe to close.
 wine_prefix_ready() {
   mkdir -p "$(dirname "$WINEPREFIX")"
-  exec 9>"$WINEPREFIX.lock"
-  flock 9
-  if [ ! -f "$WINEPREFIX/.qvx-ready" ]; then
-    rm -rf "$WINEPREFIX"
-    DISPLAY= "$WINE" wineboot -i >/dev/null 2>&1 || true
-    "$WINESERVER" -w
-    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-    # A crashing program must end, not wait forever on a dialog.
-    "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    "$WINESERVER" -w
-    touch "$WINEPREFIX/.qvx-ready"
-  fi
-  flock -u 9
-  exec 9>&-
-  # Keep the server warm between the many short runs of a test session.
-  "$WINESERVER" -p 20 >/dev/null 2>&1 || true
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.qvx-ready" ]; then
+      rm -rf "$WINEPREFIX"
+      (
+        exec 9>&- </dev/null >"$WINEPREFIX.log" 2>&1
+        DISPLAY= "$WINE" wineboot -i
+        "$WINESERVER" -w
+        mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+        cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" || true
+        # A crashing program must end, not wait forever on a dialog.
+        "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+        "$WINESERVER" -w
+      )
+      touch "$WINEPREFIX/.qvx-ready"
+    fi
+  ) 9>"$WINEPREFIX.lock"
+  # Keep the server warm between the many short runs of a test session, and let a throw-away
+  # process start Wine's system services, so that they hold /dev/null and not our caller's pipes.
+  "$WINESERVER" -p 20 </dev/null >/dev/null 2>&1 || true
+  "$WINE" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 }
 
 # Starts a private Xvfb when there is no display; it is stopped by its PID when the caller exits.

@@ -1,0 +1,20 @@
+# The stub's data resources: KEY 250 (the configuration archive password is its MD5 text) and the
+# archiver DLL it writes out at start-up. Both are generated into the build tree, never committed.
+function(qvx_add_stub_data stub dll_target)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/stub_data)
+  set(key_file ${dir}/setup_key.bin)
+  set(dll_copy ${dir}/7-zip32.dll)
+  file(MAKE_DIRECTORY ${dir})
+  # Exactly the key's bytes, no line break: the password depends on every byte.
+  file(CONFIGURE OUTPUT ${key_file} CONTENT "${QVX_SETUP_KEY}" @ONLY)
+  add_custom_command(OUTPUT ${dll_copy}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${dll_target}> ${dll_copy}
+    DEPENDS ${dll_target}
+    COMMENT "Embedding the archiver DLL")
+  add_custom_target(${stub}_dll_copy DEPENDS ${dll_copy})
+  set(rc ${dir}/stub_data.rc)
+  file(CONFIGURE OUTPUT ${rc} CONTENT "250 KEY \"${key_file}\"\nARCHIVER_DLL RCDATA \"${dll_copy}\"\n" @ONLY)
+  target_sources(${stub} PRIVATE ${rc})
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${dll_copy};${key_file}")
+  add_dependencies(${stub} ${stub}_dll_copy)
+endfunction()

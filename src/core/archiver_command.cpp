@@ -1,0 +1,41 @@
+#include "core/archiver_command.h"
+
+namespace qvx {
+
+Text extract_command_text(std::string_view archive, std::string_view output_dir,
+                          std::string_view password, std::string_view include_list,
+                          std::string_view exclude_list) {
+  Text out_dir(output_dir);
+  if (!ends_with_char(out_dir, '\\')) out_dir.push_back('\\');
+
+  const std::vector<Text> names = split(exclude_list.empty() ? include_list : exclude_list, ",");
+  Text name_text;
+  for (const Text& n : names) name_text += "\"" + n + "\" ";
+  if (names.empty()) name_text = "*";
+
+  Text exclusions;
+  if (!exclude_list.empty()) {
+    for (const Text& n : split(exclude_list, ",")) exclusions += " * -x!\"" + n + "\" ";
+  }
+
+  Text cmd = "x ";
+  cmd += " \"";
+  cmd += archive;
+  cmd += "\" -hide -y \"";
+  cmd += out_dir;
+  cmd += "\" ";
+  cmd += name_text;
+  cmd += " -p\"";
+  cmd += password;
+  cmd += "\"";
+  cmd += exclusions;
+  return cmd;
+}
+
+std::int32_t progress_percentage(std::uint32_t item_size, std::uint32_t written) {
+  if (item_size == 0xFFFFFFFFu) return static_cast<std::int32_t>(written / 10);
+  if (item_size == 0) return 100;
+  return static_cast<std::int32_t>(static_cast<double>(written) / static_cast<double>(item_size) * 100.0);
+}
+
+}  // namespace qvx

@@ -1,0 +1,23 @@
+// The command text handed to the archiver DLL, and the percentage derived from its progress.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/text.h"
+
+namespace qvx {
+
+// "x" + the archive in quotes + the switches + the output directory (ending with a backslash) in
+// quotes + the names to extract (or "*") + the password switch + one "-x!" clause per excluded
+// name. An exclude list replaces the include list: the excluded names are listed, then "*" and
+// the exclusion clauses remove them again. Lists are comma-separated; empty means none.
+Text extract_command_text(std::string_view archive, std::string_view output_dir,
+                          std::string_view password, std::string_view include_list,
+                          std::string_view exclude_list);
+
+// The percentage of an item from the archiver's sizes. 0xFFFFFFFF as the size (unknown) gives a
+// tenth of the written bytes; a size of 0 gives 100 (nothing left to write).
+std::int32_t progress_percentage(std::uint32_t item_size, std::uint32_t written);
+
+}  // namespace qvx

@@ -1,0 +1,151 @@
+#include "install/registry_entries.h"
+
+#include <windows.h>
+
+#include "core/keyed_records.h"
+#include "core/registry_path.h"
+#include "install/process_wait.h"
+#include "platform/files.h"
+#include "platform/package_file.h"
+#include "platform/text_convert.h"
+#include "platform/unique_resource.h"
+#include "uninstall/uninstall_record.h"
+
+namespace qvx {
+namespace {
+
+inline constexpr std::string_view kInstallPathPlaceholder = "%InstallPath%";
+// A registry import that has not ended after this long is left running on its own.
+constexpr DWORD kImportWaitMs = 60000;
+
+enum TypeCode { kNoWrite = 0, kText = 1, kBinary = 3, kDword = 4 };
+
+HKEY root_key(int root_index) {
+  switch (root_index) {
+    case 1: return HKEY_CLASSES_ROOT;
+    case 2: return HKEY_CURRENT_CONFIG;
+    case 4: return HKEY_LOCAL_MACHINE;
+    case 5: return HKEY_USERS;
+    default: return HKEY_CURRENT_USER;  // also a path that begins with no root name
+  }
+}
+
+// A record's value; the builder stores an empty value as the three marker bytes.
+Bytes record(std::string_view data, std::string_view name) {
+  std::optional<Bytes> v = find_record(data, name);
+  if (!v || *v == kEmptyRecordValue) return {};
+  return *v;
+}
+
+void write_value(std::string_view path, std::string_view name, std::string_view data, TypeCode code) {
+  if (code == kNoWrite) return;
+  const RegistryTarget t = split_registry_path(path, name);
+  // A path with no "\" names no key at all; nothing is written rather than guessing one.
+  if (!t.has_subkey) return;
+  unique_hkey key;
+  if (RegCreateKeyExW(root_key(t.root_index), widen(t.key).c_str(), 0, nullptr, 0, KEY_WRITE,
+                      nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  const std::wstring value_name = widen(t.value_name);
+  switch (code) {
+    case kText: {
+      const std::wstring text = widen(data.substr(0, data.find('\0')));
+      RegSetValueExW(key.get(), value_name.c_str(), 0, REG_SZ,
+                     reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+      break;
+    }
+    case kBinary:
+      RegSetValueExW(key.get(), value_name.c_str(), 0, REG_BINARY,
+                     reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
+      break;
+    case kDword: {
+      DWORD v = 0;
+      for (std::size_t i = 0; i < 4 && i < data.size(); ++i) {
+        v |= static_cast<DWORD>(static_cast<unsigned char>(data[i])) << (8 * i);
+      }
+      RegSetValueExW(key.get(), value_name.c_str(), 0, REG_DWORD,
+                     reinterpret_cast<const BYTE*>(&v), sizeof v);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Imports one registry file silently and waits for the import to end, so a later entry never
+// replaces a file that an earlier import is still reading. Each import gets a file of its own,
+// removed once the import has ended.
+void import_registry_file(std::string_view content) {
+  const Text dir = temp_dir();
+  const Text file = dir + fresh_temp_name_in(dir);
+  if (!write_file(file, content)) return;
+
+  // regedit by its full path: a program of that name next to the setup package must not run.
+  wchar_t windows[MAX_PATH + 1] = {};
+  const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+  if (n == 0 || n > MAX_PATH) return;
+  const std::wstring regedit = std::wstring(windows) + L"\\regedit.exe";
+  std::wstring line = L"\"" + regedit + L"\" /s \"" + widen(file) + L"\"";
+
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(regedit.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi)) {
+    delete_file(file);
+    return;
+  }
+  unique_handle process(pi.hProcess);
+  unique_handle thread(pi.hThread);
+  // Left in place when the import is still running: it may be reading the file.
+  if (wait_for_process(process.get(), kImportWaitMs)) delete_file(file);
+}
+
+}  // namespace
+
+void write_registry_entries(SetupState& s) {
+  const Text install_dir = s.install_dir.str();
+  const Text uninst_ini = install_dir + "\\uninst.ini";
+  s.registry_data = replace_all(s.registry_data, kInstallPathPlaceholder, install_dir);
+  if (s.registry_data.empty()) return;
+
+  const std::string_view data = s.registry_data;
+  const std::int32_t n = leading_int(record(data, "num"));
+  Text removal;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const Text number = dec(i);
+    const Text path = record(data, "REGpath" + number);
+    const Text type = record(data, "REGtype" + number);
+    Bytes value = record(data, "REGdata" + number);
+    const Text name = record(data, "REGname" + number);
+
+    if (type == "file") {
+      import_registry_file(value);
+    } else {
+      // A type this program does not know writes nothing (it does not inherit the type of the
+      // entry before it).
+      TypeCode code = kNoWrite;
+      if (type == "REG_SZ") {
+        code = kText;
+      } else if (type == "REG_BINARY") {
+        code = kBinary;
+      } else if (type == "REG_DWORD") {
+        const auto v = static_cast<std::uint32_t>(leading_int(value));
+        value = Bytes{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                      static_cast<char>(v >> 24)};
+        code = kDword;
+      }
+      write_value(path, name, value, code);
+    }
+    if (record(data, "REGoff" + number) == "真") removal += path + "\\" + name + "\r\n";
+  }
+
+  const RecordWrite w = replace_or_append_record(read_file(uninst_ini), kRegistryListRecord, removal);
+  (void)write_file(uninst_ini, w.buffer);
+}
+
+}  // namespace qvx

@@ -1,0 +1,211 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/archive_signature.h"
+#include "core/package_blocks.h"
+#include "platform/text_convert.h"
+
+namespace qvx {
+namespace {
+
+DWORD access_rights(int access) {
+  switch (access) {
+    case 1: return GENERIC_READ;
+    case 2: return GENERIC_WRITE;
+    case 3: return GENERIC_READ | GENERIC_WRITE;
+    default: return FILE_READ_DATA | FILE_WRITE_DATA;
+  }
+}
+
+DWORD share_mode(int share) {
+  switch (share) {
+    case 1: return FILE_SHARE_READ;
+    case 2: return FILE_SHARE_WRITE;
+    case 3: return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    default: return 0;
+  }
+}
+
+DWORD attributes(std::string_view path) { return GetFileAttributesW(widen(path).c_str()); }
+
+}  // namespace
+
+Win32File::Win32File(std::string_view path, int access, int share)
+    : h_(CreateFileW(widen(path).c_str(), access_rights(access), share_mode(share), nullptr,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+
+std::uint64_t Win32File::size() {
+  LARGE_INTEGER n{};
+  if (!h_ || !GetFileSizeEx(h_.get(), &n)) return 0;
+  return static_cast<std::uint64_t>(n.QuadPart);
+}
+
+bool Win32File::seek(std::uint64_t offset) {
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return h_ && SetFilePointerEx(h_.get(), to, nullptr, FILE_BEGIN);
+}
+
+std::size_t Win32File::read(char* into, std::size_t n) {
+  if (!h_) return 0;
+  std::size_t total = 0;
+  while (total < n) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n - total, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(h_.get(), into + total, chunk, &got, nullptr) || got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
+bool Win32File::write(std::string_view bytes) {
+  if (!h_) return false;
+  std::size_t total = 0;
+  while (total < bytes.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - total, 1u << 30));
+    DWORD put = 0;
+    if (!WriteFile(h_.get(), bytes.data() + total, chunk, &put, nullptr) || put == 0) return false;
+    total += put;
+  }
+  return true;
+}
+
+std::unique_ptr<Win32File> open_for_search(std::string_view path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto f = std::make_unique<Win32File>(path, 1, 3);
+    if (f->is_open() && f->size() > 0) return f;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+Bytes read_file(std::string_view path) {
+  Win32File f(path, 1, 3);
+  if (!f.is_open()) return {};
+  const std::uint64_t n = f.size();
+  if (n > 0x7FFFFFFFull) return {};
+  Bytes out(static_cast<std::size_t>(n), '\0');
+  out.resize(f.read(out.data(), out.size()));
+  return out;
+}
+
+bool write_file(std::string_view path, std::string_view bytes) {
+  unique_file h(CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return false;
+  std::size_t total = 0;
+  while (total < bytes.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - total, 1u << 30));
+    DWORD put = 0;
+    if (!WriteFile(h.get(), bytes.data() + total, chunk, &put, nullptr) || put == 0) return false;
+    total += put;
+  }
+  return true;
+}
+
+bool file_exists(std::string_view path) {
+  const DWORD a = attributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool directory_exists(std::string_view path) {
+  const DWORD a = attributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool create_directory(std::string_view path) {
+  return CreateDirectoryW(widen(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool delete_file(std::string_view path) { return DeleteFileW(widen(path).c_str()) != 0; }
+
+namespace {
+bool remove_tree_w(const std::wstring& dir) {
+  WIN32_FIND_DATAW fd;
+  unique_find find(FindFirstFileW((dir + L"\\*").c_str(), &fd));
+  if (find) {
+    do {
+      const std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring full = dir + L"\\" + name;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        // A directory link is removed as a link; what it points to is not ours.
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+          RemoveDirectoryW(full.c_str());
+        } else {
+          remove_tree_w(full);
+        }
+      } else {
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+          SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        DeleteFileW(full.c_str());
+      }
+    } while (FindNextFileW(find.get(), &fd));
+  }
+  return RemoveDirectoryW(dir.c_str()) != 0;
+}
+}  // namespace
+
+bool remove_tree(std::string_view path) {
+  Text p = normalise_path(path);
+  // A drive root ("C:"), a bare name or the empty path is never removed as a tree.
+  if (p.size() < 4 || p[1] != ':' || p[2] != '\\') return false;
+  return remove_tree_w(widen(p));
+}
+
+Text temp_dir() {
+  wchar_t buf[MAX_PATH + 2];
+  DWORD n = GetTempPathW(MAX_PATH + 1, buf);
+  if (n == 0 || n > MAX_PATH + 1) return {};
+  Text t = narrow(std::wstring_view(buf, n));
+  if (!ends_with_char(t, '\\')) t.push_back('\\');
+  return t;
+}
+
+Text exe_path() {
+  std::vector<wchar_t> buf(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) return narrow(std::wstring_view(buf.data(), n));
+    buf.resize(buf.size() * 2);
+  }
+}
+
+Text exe_dir() {
+  Text p = exe_path();
+  std::size_t slash = rfind_char(p, '\\');
+  return slash == Text::npos ? Text() : p.substr(0, slash);
+}
+
+Text exe_name() {
+  Text p = exe_path();
+  std::size_t slash = rfind_char(p, '\\');
+  return slash == Text::npos ? p : p.substr(slash + 1);
+}
+
+void repair_archive_signature(std::string_view path, std::uint64_t offset) {
+  char at0[8] = {}, at1[8] = {};
+  std::size_t n0 = 0, n1 = 0;
+  {
+    Win32File f(path, 1, 3);
+    if (f.seek(0)) n0 = f.read(at0, 8);
+    if (f.seek(1)) n1 = f.read(at1, 8);
+  }
+  if (!signature_needs_repair(std::string_view(at0, n0), std::string_view(at1, n1))) return;
+  Win32File f(path, 0, 0);
+  if (f.seek(offset)) (void)f.write("7z");
+}
+
+bool append_mode_tag(std::string_view path, std::string_view tag) {
+  Win32File f(path, 0, 0);
+  if (!f.is_open()) return false;
+  // The block starts with its 0x00 separator right at the old end of the file.
+  const Bytes block = blocks::mode_tag_block(tag);
+  return f.seek(f.size()) && f.write(block);
+}
+
+}  // namespace qvx

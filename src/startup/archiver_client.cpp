@@ -1,0 +1,136 @@
+#include "startup/archiver_client.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/archiver_command.h"
+#include "core/directory_path.h"
+#include "platform/files.h"
+#include "platform/package_file.h"
+#include "platform/text_convert.h"
+#include "platform/unique_resource.h"
+
+namespace qvx {
+namespace {
+
+constexpr wchar_t kDllResourceName[] = L"ARCHIVER_DLL";
+constexpr char kDllFileName[] = "7-zip32.dll";
+constexpr char kDllDirPrefix[] = "qvx-7z-";
+
+using ArchiverProc = BOOL(CALLBACK*)(HWND, UINT, UINT, LPVOID);
+using SevenZipFn = int(WINAPI*)(HWND, LPCSTR, LPSTR, DWORD);
+using SetOwnerFn = BOOL(WINAPI*)(HWND, ArchiverProc);
+
+struct Archiver {
+  unique_hmodule module;
+  SevenZipFn seven_zip = nullptr;
+  SetOwnerFn set_owner = nullptr;
+};
+
+Text g_dll_path;
+Archiver g_archiver;
+int g_last_error = 0;
+SetupState* g_state = nullptr;
+ProgressRoutine g_routine = nullptr;
+
+// Late binding on first use, by full path only: nothing else named 7-zip32.dll is ever loaded.
+Archiver* archiver() {
+  if (g_archiver.module) return &g_archiver;
+  if (g_dll_path.empty()) return nullptr;
+  unique_hmodule m(LoadLibraryExW(widen(g_dll_path).c_str(), nullptr, 0));
+  if (!m) return nullptr;
+  auto seven_zip = reinterpret_cast<SevenZipFn>(reinterpret_cast<void*>(GetProcAddress(m.get(), "SevenZip")));
+  auto set_owner = reinterpret_cast<SetOwnerFn>(
+      reinterpret_cast<void*>(GetProcAddress(m.get(), "SevenZipSetOwnerWindowEx")));
+  if (!seven_zip || !set_owner) return nullptr;
+  g_archiver = {std::move(m), seven_zip, set_owner};
+  return &g_archiver;
+}
+
+// The archiver reports on this thread while SevenZip runs; the block it points at is copied
+// whole (1,080 bytes) before any field is read.
+BOOL CALLBACK archiver_progress(HWND, UINT, UINT state, LPVOID info) {
+  if (state == 2) {
+    if (g_routine && g_state) g_routine(*g_state, Text(), 100);
+    return TRUE;
+  }
+  if (!info) return TRUE;
+  unsigned char block[1080];
+  std::memcpy(block, info, sizeof block);
+  std::uint32_t size = 0, written = 0;
+  std::memcpy(&size, block, 4);
+  std::memcpy(&written, block + 4, 4);
+  const char* dest = reinterpret_cast<const char*>(block + 524);
+  const Text file(dest, strnlen(dest, 513));
+  if (g_routine && g_state) g_routine(*g_state, file, progress_percentage(size, written));
+  return TRUE;
+}
+
+Bytes embedded_dll() {
+  HRSRC res = FindResourceW(nullptr, kDllResourceName, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  if (!res) return {};
+  HGLOBAL data = LoadResource(nullptr, res);
+  const DWORD size = SizeofResource(nullptr, res);
+  const void* bytes = data ? LockResource(data) : nullptr;
+  return bytes ? Bytes(static_cast<const char*>(bytes), size) : Bytes();
+}
+
+// Earlier runs leave their directory behind (the DLL is loaded until the process ends); remove
+// the ones no running setup still uses.
+void remove_stale_dll_dirs(const Text& temp) {
+  WIN32_FIND_DATAW fd;
+  unique_find find(FindFirstFileW(widen(temp + kDllDirPrefix + "*").c_str(), &fd));
+  if (!find) return;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    const Text dir = temp + narrow(fd.cFileName);
+    if (delete_file(dir + "\\" + kDllFileName)) remove_tree(dir);
+  } while (FindNextFileW(find.get(), &fd));
+}
+
+}  // namespace
+
+void prepare_archiver_dll(SetupState&) {
+  const Text temp = temp_dir();
+  remove_stale_dll_dirs(temp);
+  const Bytes dll = embedded_dll();
+  if (dll.empty()) return;
+  const Text dir = temp + kDllDirPrefix + fresh_temp_name_in(temp + kDllDirPrefix);
+  if (!CreateDirectoryW(widen(dir).c_str(), nullptr)) return;
+  const Text path = dir + "\\" + kDllFileName;
+  if (write_file(path, dll)) g_dll_path = path;
+}
+
+const Text& archiver_dll_path() { return g_dll_path; }
+
+int archiver_last_error() { return g_last_error; }
+
+bool create_directory_path(const Text& path) {
+  return create_directory_path(
+      path, [](const Text& d) { return directory_exists(d); },
+      [](const Text& d) { return CreateDirectoryW(widen(d).c_str(), nullptr) != 0; });
+}
+
+bool extract_archive(SetupState& s, const Text& archive, const Text& output_dir,
+                     const Text& password, ProgressRoutine routine, const Text& include_list,
+                     const Text& exclude_list) {
+  Text out = output_dir;
+  (void)create_directory_path(out);
+  Archiver* a = archiver();
+  g_state = &s;
+  g_routine = routine;
+  s.extraction_progress_routine = reinterpret_cast<RoutineAddress>(routine);
+  if (!a) {
+    g_last_error = -1;
+    return false;
+  }
+  a->set_owner(nullptr, archiver_progress);
+  const Text cmd = extract_command_text(archive, out, password, include_list, exclude_list);
+  char unused[1] = {0};
+  g_last_error = a->seven_zip(nullptr, cmd.c_str(), unused, 0);
+  return g_last_error == 0;
+}
+
+}  // namespace qvx

@@ -1,0 +1,75 @@
+#include "startup/path_variables.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "platform/files.h"
+#include "platform/text_convert.h"
+#include "startup/config.h"
+
+namespace qvx {
+namespace {
+
+Text environment(const wchar_t* name) {
+  wchar_t buf[32768];
+  DWORD n = GetEnvironmentVariableW(name, buf, 32768);
+  return n == 0 || n >= 32768 ? Text() : narrow(std::wstring_view(buf, n));
+}
+
+Text shell_folder(int csidl) {
+  wchar_t buf[MAX_PATH + 1] = {};
+  if (!SHGetSpecialFolderPathW(nullptr, buf, csidl, FALSE)) return {};
+  Text p = narrow(buf);
+  if (!p.empty() && !ends_with_char(p, '\\')) p.push_back('\\');
+  return p;
+}
+
+}  // namespace
+
+Text special_folder(int number) {
+  switch (number) {
+    case 3: return shell_folder(CSIDL_DESKTOPDIRECTORY);
+    case 6: return shell_folder(CSIDL_PROGRAMS);
+    case 10: {
+      wchar_t buf[MAX_PATH + 1] = {};
+      UINT n = GetSystemDirectoryW(buf, MAX_PATH + 1);
+      if (n == 0 || n > MAX_PATH) return {};
+      Text p = narrow(std::wstring_view(buf, n));
+      if (!ends_with_char(p, '\\')) p.push_back('\\');
+      return p;
+    }
+    case 11: return temp_dir();
+    default: return {};
+  }
+}
+
+int windows_major_version() {
+  const DWORD v = GetVersion();
+  const unsigned major = LOBYTE(LOWORD(v));
+  const unsigned minor = HIBYTE(LOWORD(v));
+  return static_cast<int>(major + minor / 10.0);
+}
+
+Text resolve_variable(const SetupState& s, std::string_view name, std::string_view stored) {
+  if (name == "%ProductName%") return read_data_ini_value(s, "Zorv软件名称");
+  if (name == "%Version%") return read_data_ini_value(s, "软件版本");
+  if (name == "%CompanyCopyright%") return read_data_ini_value(s, "公司名称");
+  if (name == "%MainExe%") return read_data_ini_value(s, "包内的程序名");
+  // A 32-bit program on 64-bit Windows sees the x86 folder; products go to the native one.
+  if (name == "%ProgramFiles%") return remove_all(environment(L"ProgramFiles"), " (x86)");
+  if (name == "%TempDir%") return normalise_path(special_folder(11));
+  if (name == "%WindowsDir%") return normalise_path(special_folder(10));
+  if (name == "%MenuDir%") return normalise_path(special_folder(6));
+  if (name == "%Desktop%") return normalise_path(special_folder(3));
+  if (name == "%QuickLaunch%") {
+    const char* sub = windows_major_version() <= 6
+                          ? "\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch"
+                          : "\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch";
+    return environment(L"userprofile") + sub;
+  }
+  if (name == "%UserProfile%") return environment(L"userprofile");
+  if (name == "%InstallPath%") return "%InstallPath%";
+  return Text(stored);
+}
+
+}  // namespace qvx

@@ -1,0 +1,116 @@
+#include "uninstall/generation.h"
+
+#include <windows.h>
+
+#include "core/ini.h"
+#include "core/keyed_records.h"
+#include "core/pe_image.h"
+#include "core/package_blocks.h"
+#include "install/progress.h"
+#include "install/registry_entries.h"
+#include "platform/files.h"
+#include "platform/package_file.h"
+#include "platform/registry.h"
+#include "platform/text_convert.h"
+#include "uninstall/program_resources.h"
+#include "uninstall/uninstall_record.h"
+
+namespace qvx {
+
+Text recorded_shortcut_files(const ShortcutRecord& r) {
+  // The file name follows the rule the shortcut was made by: ".lnk" is added only when the
+  // name does not hold it already, so the uninstaller looks for the file that exists.
+  const Text file = ifind_ascii(r.name, ".lnk") == Text::npos ? r.name + ".lnk" : r.name;
+  Text out;
+  for (const Text& dir : split(r.location, "，")) out += normalise_path(dir) + "\\" + file + "，";
+  return out;
+}
+
+namespace {
+
+void write_record_section(const SetupState& s, const Text& record_path) {
+  Bytes ini = read_file(record_path);
+  const Text dir = s.install_dir.str();
+  ini = ini::set_value(ini, kUninstallSection, "软件名称", s.product_name);
+  ini = ini::set_value(ini, kUninstallSection, "软件版本", s.product_version);
+  ini = ini::set_value(ini, kUninstallSection, "卸载路径", dir);
+  ini = ini::set_value(ini, kUninstallSection, "快捷方式个数", dec(static_cast<std::int64_t>(s.shortcut_list.size())));
+  for (std::size_t i = 0; i < s.shortcut_list.size(); ++i) {
+    const ShortcutRecord& r = s.shortcut_list[i];
+    if (r.remove_at_uninstall) {
+      ini = ini::set_value(ini, kUninstallSection, "快捷方式" + dec(static_cast<std::int64_t>(i + 1)),
+                           recorded_shortcut_files(r));
+    }
+  }
+  (void)write_file(record_path, ini);
+}
+
+// Kilobytes of the files named in the log, as Add/Remove Programs shows the size.
+std::uint32_t installed_kilobytes(const Text& log) {
+  std::uint64_t bytes = 0;
+  for (const Text& path : split(log, "\r\n")) {
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &a) &&
+        !(a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      bytes += (static_cast<std::uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+    }
+  }
+  return static_cast<std::uint32_t>((bytes + 1023) / 1024);
+}
+
+}  // namespace
+
+void write_uninstaller_from(SetupState& s, const Text& own_program) {
+  const Text dir = s.install_dir.str();
+  const Text record = dir + "\\uninst.ini";
+  const Text uninstaller = dir + "\\uninst.exe";
+  const Text key = product_key(s.product_name);
+
+  write_record_section(s, record);
+
+  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "DisplayIcon", dir + "\\" + s.main_program);
+  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "banquan", s.company_name);
+  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "DisplayName", s.product_name + " " + s.product_version);
+  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "DisplayVersion", s.product_version);
+  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "UninstallString", uninstaller);
+  (void)registry_set_binary(HKEY_LOCAL_MACHINE, key, "界面小图片", s.header_image);
+  (void)registry_set_binary(HKEY_LOCAL_MACHINE, key, "界面大图片", s.large_image);
+  // What Windows and administrators expect of an entry beyond the product's own values.
+  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "InstallLocation", dir);
+  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "QuietUninstallString",
+                          "\"" + uninstaller + "\" " + Text(kQuietSwitch));
+  (void)registry_set_dword(HKEY_LOCAL_MACHINE, key, "NoModify", 1);
+  (void)registry_set_dword(HKEY_LOCAL_MACHINE, key, "NoRepair", 1);
+
+  progress_line("创建卸载程序 :" + uninstaller);
+
+  // The stub is stored unpacked, so the uninstaller is its image as it stands (less the pointer
+  // to a signature that only the setup package carries).
+  Bytes image = read_stub_image(own_program);
+  clear_certificate_entry(image);
+  (void)write_file(uninstaller, image);
+
+  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "Publisher", s.company_name);
+
+  const Text icon_dir = temp_dir() + "qvx_dll";
+  (void)create_directory(icon_dir);
+  const Text icon_file = icon_dir + "\\" + s.product_name + ".ico";
+  if (!s.uninstaller_icon.empty() && write_file(icon_file, s.uninstaller_icon)) {
+    (void)replace_icon_group(icon_file, uninstaller, "DEFAULT_ICON", 0);
+  }
+
+  write_version_resource(uninstaller, {"卸载程序", s.product_name, "", "", "卸载程序", "", s.product_name, ""});
+  (void)add_data_resource(uninstaller, s.uninstall_data, kUninstallDataType, kUninstallDataId);
+  (void)append_mode_tag(uninstaller, blocks::kUninstallerTag);
+
+  write_registry_entries(s);
+
+  s.installed_files_log += record + "\r\n" + uninstaller;
+  const Bytes ini = read_file(record);
+  (void)write_file(record, replace_or_append_record(ini, kFileListRecord, s.installed_files_log).buffer);
+  (void)registry_set_dword(HKEY_LOCAL_MACHINE, key, "EstimatedSize", installed_kilobytes(s.installed_files_log));
+}
+
+void write_uninstaller(SetupState& s) { write_uninstaller_from(s, exe_path()); }
+
+}  // namespace qvx

@@ -1,0 +1,251 @@
+#include "uninstall/procedure.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+
+#include "core/ini.h"
+#include "core/keyed_records.h"
+#include "install/dll_calls.h"
+#include "install/progress.h"
+#include "install/run_programs.h"
+#include "install/shortcuts.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/text_convert.h"
+#include "platform/unique_resource.h"
+#include "startup/path_variables.h"
+#include "uninstall/uninstall_record.h"
+
+namespace qvx {
+namespace {
+
+constexpr std::string_view kBeforeNotice = "消息，整数型，2000\r\n参数一，整数型，1\r\n";
+constexpr std::string_view kAfterNotice = "消息，整数型，2000\r\n参数一，整数型，2\r\n";
+
+struct Root {
+  std::string_view name;
+  HKEY key;
+};
+const Root kRoots[] = {
+    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT}, {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+    {"HKEY_CURRENT_USER", HKEY_CURRENT_USER}, {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+    {"HKEY_USERS", HKEY_USERS},
+};
+
+Text lower_ascii(std::string_view s) {
+  Text out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// True when path lies inside dir (both normalised, letter case ignored).
+bool inside(const Text& path, const Text& dir) {
+  if (dir.empty()) return false;
+  const Text p = lower_ascii(normalise_path(path)), d = lower_ascii(normalise_path(dir));
+  return p.size() > d.size() + 1 && p.compare(0, d.size(), d) == 0 && p[d.size()] == '\\';
+}
+
+void item(const UninstallUi& ui, std::string_view text) {
+  if (ui.plain_item) ui.plain_item(text);
+}
+
+void delete_plain_file(const Text& path) {
+  SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_ARCHIVE);
+  delete_file(path);
+}
+
+void run_uninstall_commands(const Bytes& record, const Text& dir) {
+  const int n = leading_int(ini::get_value(record, kUninstallRunSection, kRunCountKey));
+  for (int i = 1; i <= n; ++i) {
+    const Text k = dec(i);
+    const Text external = ini::get_value(record, kUninstallRunSection, Text(kRunExternalKey) + k);
+    const Text command = ini::get_value(record, kUninstallRunSection, Text(kRunFileKey) + k);
+    const bool hidden = ini::get_value(record, kUninstallRunSection, Text(kRunHiddenKey) + k) == "真";
+    const bool wait = ini::get_value(record, kUninstallRunSection, Text(kRunWaitKey) + k) == "真";
+    const Text line = external == "真" ? "\"" + command + "\"" : "\"" + dir + "\"\\" + command;
+    launch_command(line, wait, hidden);
+  }
+}
+
+}  // namespace
+
+Text uninstall_directory(const SetupState& s) {
+  return s.uninstall_args.size() >= 2 ? normalise_path(s.uninstall_args[1]) : Text();
+}
+
+bool is_protected_folder(const Text& path) {
+  const Text p = lower_ascii(normalise_path(path));
+  if (p.size() <= 2) return true;  // "", "C", "C:"
+  static const int kShared[] = {CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86,
+                                CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY,
+                                CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS,
+                                CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA,
+                                CSIDL_COMMON_APPDATA, CSIDL_PERSONAL, CSIDL_STARTUP};
+  for (int csidl : kShared) {
+    wchar_t buf[MAX_PATH + 1] = {};
+    if (SHGetSpecialFolderPathW(nullptr, buf, csidl, FALSE) && lower_ascii(normalise_path(narrow(buf))) == p) {
+      return true;
+    }
+  }
+  const Text temp = lower_ascii(normalise_path(temp_dir()));
+  return p == temp;
+}
+
+std::vector<Text> apply_skip_list(const std::vector<Text>& files, const std::vector<Text>& skip,
+                                  const Text& dir) {
+  struct Keep {
+    Text path;
+    bool directory;
+  };
+  std::vector<Keep> keeps;
+  for (const Text& entry : skip) {
+    const Text p = dir + "\\" + entry;
+    keeps.push_back(directory_exists(p) ? Keep{lower_ascii(normalise_path(p)), true}
+                                        : Keep{normalise_path(p), false});
+  }
+  std::vector<Text> out;
+  for (const Text& f : files) {
+    const Text nf = normalise_path(f);
+    const bool kept = std::any_of(keeps.begin(), keeps.end(), [&](const Keep& k) {
+      return k.directory ? contains(lower_ascii(nf), k.path) : nf == k.path;
+    });
+    if (!kept) out.push_back(f);
+  }
+  return out;
+}
+
+bool remove_registry_item(HKEY root, std::string_view path) {
+  const std::size_t slash = rfind_char(path, '\\');
+  const std::string_view key = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (registry_delete_value(root, key, name)) return true;
+  return registry_delete_key(root, path);
+}
+
+std::vector<Text> directory_walk(const Text& dir) {
+  std::vector<Text> results;
+  if (dir.find(':') == Text::npos) return results;
+  std::function<void(const Text&)> walk = [&](const Text& d) {
+    const Text base = ends_with_char(d, '\\') ? d : d + "\\";
+    WIN32_FIND_DATAW fd;
+    unique_find find(FindFirstFileW(widen(base + "*.*").c_str(), &fd));
+    if (!find) return;
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+      const Text name = narrow(fd.cFileName);
+      if (name == "." || name == "..") continue;
+      const Text x = base + name;
+      // A directory link is listed, never entered: what it points at is not ours.
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) walk(x);
+      results.push_back(x);
+    } while (FindNextFileW(find.get(), &fd));
+  };
+  walk(dir);
+  return results;
+}
+
+bool has_files(const Text& dir) {
+  WIN32_FIND_DATAW fd;
+  unique_find find(FindFirstFileW(widen(dir + "\\*.*").c_str(), &fd));
+  if (!find) return false;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  } while (FindNextFileW(find.get(), &fd));
+  return false;
+}
+
+UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
+  const Text dir = uninstall_directory(s);
+  // Paths built from the product name must name the product's own folders and key.
+  const Text& product = s.product_name;
+  if (product.empty() || product == "." || product == ".." || contains(product, "\\") || contains(product, "/")) {
+    return UninstallOutcome::refused;
+  }
+  if (any_veto(notify_dlls(s, kBeforeNotice))) return UninstallOutcome::vetoed;
+  item(ui, "正在获取所需要的卸载程序中");
+
+  const Text record_path = dir + "\\uninst.ini";
+  const Bytes record = read_file(record_path);
+  s.uninstall_file_list =
+      apply_skip_list(split(find_record(record, kFileListRecord).value_or(Bytes()), "\r\n"), s.uninstall_skip_list, dir);
+  s.uninstall_registry_list = split(find_record(record, kRegistryListRecord).value_or(Bytes()), "\r\n");
+  if (ui.running) ui.running();
+
+  run_uninstall_commands(record, dir);
+
+  // 1-5: the taskbar pin, the product's own shortcuts and its key.
+  const Text key = product_key(product);
+  const Text icon = registry_get_text(HKEY_LOCAL_MACHINE, key, "DisplayIcon");
+  const std::size_t slash = rfind_char(icon, '\\');
+  taskbar_pin(dir, slash == Text::npos ? icon : icon.substr(slash + 1), false);
+  const Text quick = quick_launch_folder() + "\\" + product + ".lnk";
+  progress_line("删除文件: " + quick);
+  const Text desktop_link = special_folder(3) + product + ".lnk";
+  delete_file(desktop_link);
+  progress_line("删除文件: " + desktop_link);
+  remove_registry_item(HKEY_LOCAL_MACHINE, key);
+  progress_line("删除注册项: " + key);
+  delete_file(quick);
+
+  // 6: the recorded shortcut files.
+  const int count = leading_int(ini::get_value(record, kUninstallSection, "快捷方式个数"));
+  for (int i = 1; i <= count; ++i) {
+    for (const Text& f : split(ini::get_value(record, kUninstallSection, "快捷方式" + dec(i)), "，")) {
+      s.uninstall_shortcut_files.push_back(f);
+    }
+  }
+  for (const Text& f : s.uninstall_shortcut_files) {
+    progress_line("删除文件: " + f);
+    delete_plain_file(f);
+  }
+
+  // 7: the program groups of this user and of all users.
+  const Text programs = special_folder(6);
+  for (const Text& group : {programs + product, programs.substr(0, 3) + "ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\" + product}) {
+    if (!is_protected_folder(group)) remove_tree(group);
+  }
+
+  // 8: the registry entries marked at installation.
+  for (const Text& entry : s.uninstall_registry_list) {
+    for (const Root& r : kRoots) {
+      if (entry.compare(0, r.name.size(), r.name) != 0) continue;
+      const std::size_t first = entry.find('\\');
+      const Text rest = first == Text::npos ? Text() : entry.substr(first + 1);
+      progress_line("删除注册项: " + rest);
+      remove_registry_item(r.key, rest);
+      break;
+    }
+  }
+
+  // 9: the installed files. Only files inside the recorded install directory or the directory
+  // the uninstaller works on are touched, whatever the list says.
+  const Text recorded_dir = s.uninstall_args.empty() ? Text() : s.uninstall_args[0];
+  const std::size_t n = s.uninstall_file_list.size();
+  for (std::size_t l = 1; l <= n; ++l) {
+    const Text& f = s.uninstall_file_list[l - 1];
+    progress_line("删除文件: " + f);
+    if (ui.set_progress) ui.set_progress(static_cast<int>(static_cast<double>(l) / static_cast<double>(n) * 100.0));
+    if (inside(f, dir) || inside(f, recorded_dir)) delete_plain_file(f);
+  }
+
+  // 10-12: directories left empty, children first; never a shared system folder.
+  item(ui, "获取剩余目录信息");
+  if (!is_protected_folder(dir)) {
+    s.search_results = directory_walk(dir);
+    for (const Text& d : s.search_results) {
+      if (has_files(d)) continue;
+      progress_line("删除目录: " + d);
+      RemoveDirectoryW(widen(d).c_str());
+    }
+    if (!has_files(dir)) RemoveDirectoryW(widen(dir).c_str());
+  }
+  if (ui.set_progress) ui.set_progress(100);
+  if (ui.finished) ui.finished();
+  notify_dlls(s, kAfterNotice);
+  return UninstallOutcome::done;
+}
+
+}  // namespace qvx

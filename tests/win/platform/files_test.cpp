@@ -1,0 +1,97 @@
+// Package file access on real files whose names and folders are Chinese.
+#include <gtest/gtest.h>
+
+#include "core/package_blocks.h"
+#include "platform/files.h"
+#include "platform/package_file.h"
+#include "platform/text_convert.h"
+#include "test_dirs.h"
+
+namespace qvx {
+namespace {
+
+using namespace blocks;
+
+Bytes fake_package(const Bytes& stub) {
+  return stub + mode_tag_block(kSetupTag) + make_block(kPayloadStart, "7z-payload", kPayloadEnd) +
+         make_block(kConfigStart, "7z-config", kConfigEnd);
+}
+
+TEST(PackageFile, BlocksOfARealPackageWithAChineseName) {
+  test::ScratchDir dir("测试目录_包");
+  const Text exe = dir / "示例安装包.exe";
+  const Bytes stub(5000, 'S');
+  ASSERT_TRUE(write_file(exe, fake_package(stub)));
+
+  EXPECT_EQ(read_block_forward(exe, kModeTagStart, kModeTagEnd), "qvx-1");
+  EXPECT_EQ(read_block_reverse(exe, kConfigEnd, kConfigStart), "7z-config");
+  EXPECT_EQ(read_stub_image(exe), stub);
+
+  const Text copy = copy_payload_block(exe, nullptr);
+  EXPECT_EQ(copy.substr(0, temp_dir().size()), temp_dir());
+  EXPECT_EQ(copy.substr(copy.size() - 6), ".7zqvx");
+  const Bytes copied = read_file(copy);
+  EXPECT_EQ(copied.substr(0, 19), Bytes(kPayloadStart) + "\x01");
+  EXPECT_EQ(copied.substr(19, 10), "7z-payload");
+  EXPECT_TRUE(delete_file(copy));
+}
+
+TEST(PackageFile, ModeTagAppendedToAFile) {
+  test::ScratchDir dir("测试目录_标记");
+  const Text exe = dir / "卸载.exe";
+  ASSERT_TRUE(write_file(exe, Bytes(1000, 'x')));
+  ASSERT_TRUE(append_mode_tag(exe, kUninstallerTag));
+  const Bytes all = read_file(exe);
+  EXPECT_EQ(all.size(), 1000u + 1 + 16 + 1 + 5 + 16 + 1);
+  EXPECT_EQ(all[1000], '\0');
+  EXPECT_EQ(read_block_forward(exe, kModeTagStart, kModeTagEnd), "qvx-2");
+  EXPECT_EQ(read_block_reverse(exe, kConfigEnd, kConfigStart), "");
+}
+
+TEST(PackageFile, MissingFileGivesUpAfterItsWait) {
+  const DWORD before = GetTickCount();
+  EXPECT_EQ(read_block_forward(temp_dir() + "不存在的文件.exe", kModeTagStart, kModeTagEnd), "");
+  const DWORD waited = GetTickCount() - before;
+  EXPECT_GE(waited, 5000u);
+  EXPECT_LT(waited, 30000u);
+}
+
+TEST(SignatureRepair, OnRealFiles) {
+  test::ScratchDir dir("测试目录_签名");
+  const Bytes sig("7z\xBC\xAF\x27\x1C\x00\x03", 8);
+  struct Case { Bytes content; std::uint64_t offset; Bytes want; };
+  const Case cases[] = {
+      {"XY" + sig.substr(2) + "rest", 0, sig + "rest"},             // altered signature repaired
+      {sig + "rest", 0, sig + "rest"},                                // intact: untouched
+      {"M" + sig + "rest", 19, "M" + sig + "rest"},                   // signature at offset 1
+      {Bytes(30, 'q'), 19, Bytes(19, 'q') + "7z" + Bytes(9, 'q')},  // neither: "7z" at the offset
+  };
+  for (const auto& c : cases) {
+    const Text f = dir / "数据.7z";
+    ASSERT_TRUE(write_file(f, c.content));
+    repair_archive_signature(f, c.offset);
+    EXPECT_EQ(read_file(f), c.want);
+  }
+}
+
+TEST(Files, RemoveTreeRefusesRootsAndRelativePaths) {
+  EXPECT_FALSE(remove_tree(""));
+  EXPECT_FALSE(remove_tree("C:\\"));
+  EXPECT_FALSE(remove_tree("C:"));
+  EXPECT_FALSE(remove_tree("relative\\dir"));
+  test::ScratchDir dir("测试目录_树");
+  ASSERT_TRUE(create_directory(dir / "子目录"));
+  ASSERT_TRUE(write_file(dir / "子目录\\只读.txt", "x"));
+  SetFileAttributesW(widen(dir / "子目录\\只读.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_TRUE(remove_tree(dir.path()));
+  EXPECT_FALSE(directory_exists(dir.path()));
+}
+
+TEST(Files, ProgramAndTemporaryPaths) {
+  EXPECT_TRUE(ends_with_char(temp_dir(), '\\'));
+  EXPECT_TRUE(file_exists(exe_path()));
+  EXPECT_EQ(exe_dir() + "\\" + exe_name(), exe_path());
+}
+
+}  // namespace
+}  // namespace qvx

@@ -1,0 +1,106 @@
+// A package's configuration archive, made by 7zz with the password derived from the program's
+// key and stored with its signature altered: found, unpacked by the real archiver DLL into a
+// fresh directory, its variables substituted; the payload copied out in packaging mode.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/ini.h"
+#include "core/package_blocks.h"
+#include "platform/files.h"
+#include "probe.h"
+
+namespace qvx {
+namespace {
+
+using namespace blocks;
+using test::Probe;
+
+Text data_dir() {
+  const char* d = std::getenv("QVX_STARTUP_DATA");
+  return d ? Text(d) : Text();
+}
+
+// The host path of the test data as Wine sees it (drive Z: is the root).
+Bytes host_file(const Text& name) {
+  Text p = "Z:" + data_dir() + "/" + name;
+  for (char& c : p) {
+    if (c == '/') c = '\\';
+  }
+  return read_file(p);
+}
+
+Bytes altered(Bytes archive) {
+  archive[0] = 'Q';
+  archive[1] = 'V';
+  return archive;
+}
+
+Bytes package_blocks(const Text& config_archive) {
+  return mode_tag_block(kSetupTag) + make_block(kPayloadStart, host_file("payload.7z"), kPayloadEnd) +
+         make_block(kConfigStart, altered(host_file(config_archive)), kConfigEnd);
+}
+
+class Configuration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(data_dir().empty()) << "QVX_STARTUP_DATA is not set";
+    ASSERT_FALSE(host_file("config.7z").empty());
+  }
+};
+
+TEST_F(Configuration, UnpackedSubstitutedAndThePayloadCopiedOut) {
+  test::ScratchDir dir("配置_包");
+  Probe p(dir, package_blocks("config.7z"));
+  auto r = p.run("/后台");
+  EXPECT_EQ(r["start_mode"], "1");
+  EXPECT_EQ(r["install_mode"], "后台安装");  // the switch text configured in data.ini
+
+  const Text cfg = r["config_dir"];
+  ASSERT_EQ(cfg.substr(0, temp_dir().size()), temp_dir());
+  const Bytes data = read_file(cfg + "data.ini");
+  const Text location = ini::get_value(data, "Zorv软件安装配置", "安装位置");
+  EXPECT_EQ(location.substr(location.size() - 9), "\\配置示例");
+  EXPECT_EQ(location.find('%'), Text::npos);
+  EXPECT_EQ(read_file(cfg + "GUItext.ini"), Bytes("title 配置示例 2.5 logo=[") + Bytes("\x01\xFF\x00\xFE", 4) + "]");
+  EXPECT_NE(r["uninstall_data"], "0");
+
+  // Packaging mode: the payload block went into a temporary file, the archive 19 bytes in.
+  const Text copy = r["payload_archive_path"];
+  EXPECT_EQ(copy.substr(copy.size() - 6), ".7zqvx");
+  const Bytes copied = read_file(copy);
+  EXPECT_EQ(copied.substr(0, 19), Bytes(kPayloadStart) + "\x01");
+  const Bytes payload = host_file("payload.7z");
+  EXPECT_EQ(copied.substr(19, payload.size()), payload);
+
+  // The archiver DLL was written into a directory of its own, not the shared temporary folder.
+  const Text dll = r["archiver_dll"];
+  EXPECT_EQ(dll.substr(dll.size() - 12), "\\7-zip32.dll");
+  EXPECT_NE(dll, temp_dir() + "7-zip32.dll");
+  delete_file(copy);
+  remove_tree(cfg);
+}
+
+TEST_F(Configuration, VolumesBesideThePackageWinOverTheCopy) {
+  test::ScratchDir dir("配置_分卷");
+  Probe p(dir, package_blocks("config_volumes.7z"));
+  auto r = p.run("");
+  EXPECT_EQ(r["payload_archive_path"], dir / "配置示例.001");
+  remove_tree(r["config_dir"]);
+}
+
+TEST_F(Configuration, AnotherKeyLeavesTheDirectoryWithoutFiles) {
+  test::ScratchDir dir("配置_错误");
+  // An archive made for another key does not open: every value reads as empty.
+  Bytes blocks = package_blocks("config.7z");
+  Probe p(dir, mode_tag_block(kSetupTag) +
+                   make_block(kConfigStart, altered(host_file("payload.7z")), kConfigEnd));
+  auto r = p.run("-hp");
+  EXPECT_EQ(r["install_mode"], "后台安装");  // the default switch: no data.ini was unpacked
+  EXPECT_FALSE(file_exists(r["config_dir"] + "data.ini"));
+  EXPECT_EQ(r["payload_archive_path"], p.path());
+  remove_tree(r["config_dir"]);
+}
+
+}  // namespace
+}  // namespace qvx

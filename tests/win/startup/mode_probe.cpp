@@ -1,0 +1,22 @@
+// Test program: prepares the archiver DLL and runs mode selection on its own file and command
+// line as the stub does, then prints what it decided, one "setting=value" line each (GBK).
+#include <cstdio>
+
+#include "core/setup_state.h"
+#include "startup/archiver_client.h"
+#include "startup/mode_selection.h"
+
+int main() {
+  qvx::SetupState s;
+  qvx::prepare_archiver_dll(s);
+  const qvx::StartMode mode = qvx::mode_selection(s);
+  std::printf("start_mode=%d\n", static_cast<int>(mode));
+  std::printf("install_mode=%s\n", s.install_mode.c_str());
+  std::printf("show_finish_page=%d\n", s.show_finish_page);
+  std::printf("config_dir=%s\n", s.config_dir.c_str());
+  std::printf("payload_archive_path=%s\n", s.payload_archive_path.c_str());
+  std::printf("args=%zu\n", s.command_args.size());
+  std::printf("uninstall_data=%zu\n", s.uninstall_data.size());
+  std::printf("archiver_dll=%s\n", qvx::archiver_dll_path().c_str());
+  return 0;
+}

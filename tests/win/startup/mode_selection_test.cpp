@@ -1,0 +1,105 @@
+// Mode selection as a program sees it: its own file (with or without blocks) and its command line.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/ini.h"
+#include "core/package_blocks.h"
+#include "platform/files.h"
+#include "probe.h"
+#include "test_dirs.h"
+
+namespace qvx {
+namespace {
+
+using namespace blocks;
+using test::Probe;
+
+TEST(ModeSelection, TheModeTagDecidesTheRole) {
+  test::ScratchDir dir("模式_标记");
+  struct Case { Bytes appended; const char* mode; };
+  const Case cases[] = {
+      {"", "0"},
+      {mode_tag_block(kUninstallerTag), "2"},
+      {mode_tag_block("qvx-9"), "0"},
+  };
+  for (const auto& c : cases) {
+    Probe p(dir, c.appended);
+    auto r = p.run("");
+    EXPECT_EQ(r["start_mode"], c.mode);
+    EXPECT_EQ(r["config_dir"], "");  // nothing else is read outside setup mode
+  }
+}
+
+TEST(ModeSelection, TestModeReadsLooseFilesBesideTheProgram) {
+  test::ScratchDir dir("模式_测试");
+  // Even a generated uninstaller runs in setup mode with "test".
+  Probe p(dir, mode_tag_block(kUninstallerTag));
+  auto r = p.run("test");
+  EXPECT_EQ(r["start_mode"], "1");
+  EXPECT_EQ(r["config_dir"], dir.path() + "\\");
+  EXPECT_EQ(r["payload_archive_path"], p.path());
+  EXPECT_EQ(r["install_mode"], "");
+  // Upper-case TEST is not test mode, and the uninstaller's tag then counts.
+  EXPECT_EQ(p.run("TEST")["start_mode"], "2");
+}
+
+TEST(ModeSelection, SwitchesAndTheirConfiguredTexts) {
+  test::ScratchDir dir("模式_开关");
+  Probe p(dir, "");
+  struct Case { const char* args; const char* install_mode; const char* finish; };
+  const Case defaults[] = {
+      {"test", "", "0"},
+      {"test -jp", "直接安装", "0"},
+      {"test -jp -hp", "后台安装", "0"},
+      {"test C:\\a-jp\\b", "直接安装", "0"},
+      {"test -hideend", "", "-1"},
+      {"test -JP", "", "0"},  // switches are case-sensitive
+  };
+  for (const auto& c : defaults) {
+    auto r = p.run(c.args);
+    EXPECT_EQ(r["install_mode"], c.install_mode) << c.args;
+    EXPECT_EQ(r["show_finish_page"], c.finish) << c.args;
+  }
+  ASSERT_TRUE(write_file(dir / "data.ini", "[安装包命令行]\r\njp=/快速\r\nhp=\r\n"));
+  EXPECT_EQ(p.run("test /快速")["install_mode"], "直接安装");
+  EXPECT_EQ(p.run("test -jp")["install_mode"], "");
+  EXPECT_EQ(p.run("test -hp")["install_mode"], "后台安装");  // an empty text keeps the default
+}
+
+TEST(ModeSelection, VariablesAreSubstitutedIntoTheLooseFiles) {
+  test::ScratchDir dir("模式_变量");
+  Probe p(dir, "");
+  ASSERT_TRUE(write_file(dir / "data.ini",
+                         "[Zorv软件安装配置]\r\nZorv软件名称=示例\r\n安装位置=%ProgramFiles%\\%ProductName%\r\n"));
+  ASSERT_TRUE(write_file(dir / "variable.ini",
+                         "[%ProductName%]\r\n数据=ignored\r\n[%ProgramFiles%]\r\n数据=\r\n[%InstallPath%]\r\n数据=x\r\n"));
+  ASSERT_TRUE(write_file(dir / "GUItext.ini", "%ProductName% at %InstallPath%"));
+  p.run("test");
+  const Bytes data = read_file(dir / "data.ini");
+  const Text location = ini::get_value(data, "Zorv软件安装配置", "安装位置");
+  EXPECT_EQ(location.substr(location.size() - 5), "\\示例");
+  EXPECT_EQ(location.find("(x86)"), Text::npos);
+  EXPECT_EQ(location.find('%'), Text::npos);
+  EXPECT_EQ(read_file(dir / "GUItext.ini"), "示例 at %InstallPath%");
+  EXPECT_FALSE(file_exists(dir / "QVXREG.db"));  // a missing file stays missing
+}
+
+TEST(ModeSelection, ASetupPackageUnpacksIntoAFreshConfigurationDirectory) {
+  test::ScratchDir dir("模式_包");
+  // A configuration block that is no archive: the directory is made all the same.
+  Probe p(dir, mode_tag_block(kSetupTag) + make_block(kPayloadStart, "payload", kPayloadEnd) +
+                   make_block(kConfigStart, "not an archive", kConfigEnd));
+  auto r = p.run("-hp");
+  EXPECT_EQ(r["start_mode"], "1");
+  EXPECT_EQ(r["install_mode"], "后台安装");
+  EXPECT_EQ(r["payload_archive_path"], p.path());
+  const Text cfg = r["config_dir"];
+  EXPECT_EQ(cfg.substr(0, temp_dir().size()), temp_dir());
+  EXPECT_EQ(cfg.substr(cfg.size() - 5), ".tmp\\");
+  EXPECT_EQ(read_file(cfg + "data.7z"), "7zt an archive");  // the signature repair wrote "7z"
+  remove_tree(cfg);
+}
+
+}  // namespace
+}  // namespace qvx

@@ -1,0 +1,2 @@
+// A small program whose copies receive resources in the tests.
+int main() { return 7; }

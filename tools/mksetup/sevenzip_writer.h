@@ -1,0 +1,48 @@
+// A small 7z writer on 7-Zip's C encoders, for the archives the builder must make itself: the
+// configuration archive (always encrypted) and a payload archive with a password. 7zz draws a
+// random initialisation vector for every encrypted archive; this writer derives it from the
+// password and the content instead, so the same input always gives the same bytes.
+//
+// What it writes: one solid folder of x86 executables (BCJ, then LZMA2) and one of everything
+// else (LZMA2), or stored data at level 0; with a password, every folder and the header
+// (LZMA) are encrypted with 7zAES (AES-256-CBC, key = SHA-256 over 2^19 rounds). No times and
+// no attributes are stored.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/byte_file.h"
+#include "core/text.h"
+#include "result.h"
+
+namespace qvx::mksetup {
+
+struct ArchiveItem {
+  std::string name;     // path inside the archive, UTF-8, folders joined by '/'
+  bool is_dir = false;
+  std::string source;   // file that holds the content; empty: `content` holds it
+  Bytes content;
+};
+
+struct ArchiveSettings {
+  int level = 5;           // 0: stored; 1 to 9: LZMA2 levels as 7-Zip defines them
+  std::u16string password; // empty: nothing is encrypted
+  // Called while compressing with the bytes read so far and the total; returning false stops
+  // the work (the result is then an error).
+  std::function<bool(std::uint64_t done, std::uint64_t total)> progress;
+};
+
+// Writes the archive of the items to `out` (an empty file that supports seeking back). Items
+// are stored in a fixed order (executables, other files, then folders and empty files; each
+// group by name), so the order the caller lists them in does not matter. A source that cannot
+// be read, or that changes size while it is read, fails the archive.
+Result<> write_7z(ByteFile& out, std::vector<ArchiveItem> items, const ArchiveSettings& settings);
+
+// The items for a folder tree: every file and folder below `root`, names relative to it.
+// Symbolic links are followed; anything else that is not a file or folder is an error.
+Result<std::vector<ArchiveItem>> folder_items(const std::string& root);
+
+}  // namespace qvx::mksetup
