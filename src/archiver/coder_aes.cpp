@@ -66,7 +66,7 @@ class AesSource final : public Source {
     std::span<const std::uint8_t> salt(p.data() + (p.size() >= 2 ? 2 : 1), salt_size);
     std::uint8_t iv[AES_BLOCK_SIZE] = {};
     std::memcpy(iv, p.data() + 2 + salt_size, iv_size);
-    const auto& key = ctx.keys.get(cycles, salt, *ctx.password);
+    const auto& key = ctx.keys.get(cycles == 0x3F ? cycles : std::min(cycles, ctx.aes_cycles_cap), salt, *ctx.password);
     if (!state_.allocate(ctx.memory, AES_NUM_IVMRK_WORDS * 4) || !buf_.allocate(ctx.memory, kStreamBuffer))
       return Code::no_memory;
     auto* aes = reinterpret_cast<UInt32*>(state_.data());

@@ -10,9 +10,15 @@
 namespace qvx::arc {
 namespace {
 
-// Tables and CPU feature selection of the primitives. Runs are serialised by the callers (the
-// DLL refuses a second concurrent run), so a plain flag is enough.
+// Runs are serialised by the callers (the DLL refuses a second concurrent run), so a plain flag
+// is enough.
 bool g_primitives_ready = false;
+
+bool ends_with_001(const std::u16string& p) {
+  return p.size() > 4 && p.compare(p.size() - 4, 4, u".001") == 0;
+}
+
+}  // namespace
 
 void init_primitives() {
   if (g_primitives_ready) return;
@@ -21,12 +27,6 @@ void init_primitives() {
   Sha256Prepare();
   g_primitives_ready = true;
 }
-
-bool ends_with_001(const std::u16string& p) {
-  return p.size() > 4 && p.compare(p.size() - 4, 4, u".001") == 0;
-}
-
-}  // namespace
 
 std::unique_ptr<InStream> open_archive_input(const std::u16string& path) {
   auto first = os::open_input(path);

@@ -9,6 +9,9 @@
 
 namespace qvx::arc {
 
+// Prepares the primitives' tables once (run_command and check_archive do it themselves).
+void init_primitives();
+
 // Runs the command (see command.h). The sink, when given, receives the progress on this thread.
 [[nodiscard]] Code run_command(std::string_view command_gbk, ProgressSink* sink);
 

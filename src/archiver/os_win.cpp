@@ -118,6 +118,7 @@ Path output_root(const Path& dir) {
 }
 
 bool create_directories(const Path& dir) {
+  if (dir.size() == 6 && dir[5] == u':') return GetFileAttributesW(w(dir + u"\\")) != INVALID_FILE_ATTRIBUTES;
   // Walk forward from the volume root (after \\?\C: or \\?\UNC\server\share).
   std::size_t start = 4;
   if (dir.rfind(u"\\\\?\\UNC\\", 0) == 0) {

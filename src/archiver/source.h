@@ -46,6 +46,9 @@ struct DecodeContext {
   MemoryBudget& memory;
   const std::u16string* password = nullptr;  // null when the command gave none
   AesKeyCache keys;
+  // Key derivation rounds are 2^min(N, this). Only the fuzzer lowers it, so that mutated salts
+  // do not cost half a million hash rounds each; the keys are then wrong, the code paths the same.
+  unsigned aes_cycles_cap = 24;
 };
 
 // Coder factories. Each takes its inputs and the exact size of its output; props are checked

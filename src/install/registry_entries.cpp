@@ -9,12 +9,12 @@
 #include "platform/package_file.h"
 #include "platform/text_convert.h"
 #include "platform/unique_resource.h"
+#include "uninstall/uninstall_record.h"
 
 namespace qvx {
 namespace {
 
 inline constexpr std::string_view kInstallPathPlaceholder = "%InstallPath%";
-inline constexpr std::string_view kRemovalRecord = "卸载注册表";
 // A registry import that has not ended after this long is left running on its own.
 constexpr DWORD kImportWaitMs = 60000;
 
@@ -144,7 +144,7 @@ void write_registry_entries(SetupState& s) {
     if (record(data, "REGoff" + number) == "真") removal += path + "\\" + name + "\r\n";
   }
 
-  const RecordWrite w = replace_or_append_record(read_file(uninst_ini), kRemovalRecord, removal);
+  const RecordWrite w = replace_or_append_record(read_file(uninst_ini), kRegistryListRecord, removal);
   (void)write_file(uninst_ini, w.buffer);
 }
 

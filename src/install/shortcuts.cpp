@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/text_convert.h"
 #include "platform/unique_resource.h"
+#include "startup/archiver_client.h"
 
 namespace qvx {
 namespace {
@@ -31,10 +32,15 @@ using unique_bstr = unique_resource<BstrTraits>;
 
 unique_bstr make_bstr(std::string_view gbk) { return unique_bstr(SysAllocString(widen(gbk).c_str())); }
 
-// A shell folder with its trailing backslash; empty when the system cannot say.
+// A shell folder with its trailing backslash; empty when the system cannot say. The folder is
+// neither created nor required to exist: a fresh profile may not have its Programs folder yet,
+// and the comparisons with the shortcut locations need its path all the same.
 Text special_folder(int csidl) {
   wchar_t buf[MAX_PATH + 1] = {};
-  if (!SHGetSpecialFolderPathW(nullptr, buf, csidl, FALSE)) return {};
+  if (FAILED(SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr,
+                              SHGFP_TYPE_CURRENT, buf))) {
+    return {};
+  }
   Text t = narrow(buf);
   if (!t.empty() && !ends_with_char(t, '\\')) t.push_back('\\');
   return t;
@@ -45,19 +51,6 @@ Text environment(const wchar_t* name) {
   const DWORD n = GetEnvironmentVariableW(name, buf, static_cast<DWORD>(std::size(buf)));
   if (n == 0 || n >= std::size(buf)) return {};
   return narrow(std::wstring_view(buf, n));
-}
-
-// Creates a folder path level by level from its drive ("C:\a\b"). Stops at a ".", ".." or empty
-// part, so a location can never climb out of the folder it names.
-void create_directory_path(std::string_view path) {
-  const std::vector<Text> parts = split_chars(path, '\\');
-  if (parts.size() < 2 || parts[0].size() != 2 || parts[0][1] != ':') return;
-  Text built = parts[0];
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    if (parts[i].empty() || parts[i] == "." || parts[i] == "..") return;
-    built += "\\" + parts[i];
-    if (!directory_exists(built) && !create_directory(built)) return;
-  }
 }
 
 bool holds_a_file(const Text& dir) {
@@ -246,9 +239,13 @@ void create_shortcuts(SetupState& s, const std::array<int, 3>& tree_options) {
     }
   }
 
-  // A program group that received no shortcut is removed again. Without a product name the group
-  // would be the whole Programs folder of the start menu, which is never touched.
-  if (!programs.empty() && !s.product_name.empty() && directory_exists(normalise_path(group)) &&
+  // A program group that received no shortcut is removed again. Only a folder directly inside
+  // the start menu's Programs is tidied: with an empty product name (or one that climbs out with
+  // "\" or "..") the group would be Programs itself or a folder around it, which is never touched.
+  const bool group_is_own_folder = !programs.empty() && !s.product_name.empty() &&
+                                   split_chars(s.product_name, '\\').size() == 1 &&
+                                   s.product_name != "." && s.product_name != "..";
+  if (group_is_own_folder && directory_exists(normalise_path(group)) &&
       !holds_a_file(normalise_path(group))) {
     remove_empty_directories(widen(normalise_path(group)));
   }

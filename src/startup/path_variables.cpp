@@ -17,8 +17,9 @@ Text environment(const wchar_t* name) {
 }
 
 Text shell_folder(int csidl) {
+  // The folder's path even when it does not exist yet (a fresh profile has no Programs folder).
   wchar_t buf[MAX_PATH + 1] = {};
-  if (!SHGetSpecialFolderPathW(nullptr, buf, csidl, FALSE)) return {};
+  if (FAILED(SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT, buf))) return {};
   Text p = narrow(buf);
   if (!p.empty() && !ends_with_char(p, '\\')) p.push_back('\\');
   return p;

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "core/ini.h"
+#include "core/dll_args.h"
 #include "core/keyed_records.h"
+#include "core/registry_path.h"
 #include "install/dll_calls.h"
 #include "install/progress.h"
 #include "install/run_programs.h"
@@ -20,18 +22,9 @@
 namespace qvx {
 namespace {
 
-constexpr std::string_view kBeforeNotice = "消息，整数型，2000\r\n参数一，整数型，1\r\n";
-constexpr std::string_view kAfterNotice = "消息，整数型，2000\r\n参数一，整数型，2\r\n";
-
-struct Root {
-  std::string_view name;
-  HKEY key;
-};
-const Root kRoots[] = {
-    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT}, {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
-    {"HKEY_CURRENT_USER", HKEY_CURRENT_USER}, {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
-    {"HKEY_USERS", HKEY_USERS},
-};
+// The root keys in the order of their names in kRegistryRootNames.
+const HKEY kRootKeys[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_CONFIG, HKEY_CURRENT_USER,
+                          HKEY_LOCAL_MACHINE, HKEY_USERS};
 
 Text lower_ascii(std::string_view s) {
   Text out(s);
@@ -164,7 +157,7 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
   if (product.empty() || product == "." || product == ".." || contains(product, "\\") || contains(product, "/")) {
     return UninstallOutcome::refused;
   }
-  if (any_veto(notify_dlls(s, kBeforeNotice))) return UninstallOutcome::vetoed;
+  if (any_veto(notify_dlls(s, notice::uninstall(1)))) return UninstallOutcome::vetoed;
   item(ui, "正在获取所需要的卸载程序中");
 
   const Text record_path = dir + "\\uninst.ini";
@@ -210,12 +203,12 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
 
   // 8: the registry entries marked at installation.
   for (const Text& entry : s.uninstall_registry_list) {
-    for (const Root& r : kRoots) {
-      if (entry.compare(0, r.name.size(), r.name) != 0) continue;
+    for (std::size_t r = 0; r < kRegistryRootNames.size(); ++r) {
+      if (entry.compare(0, kRegistryRootNames[r].size(), kRegistryRootNames[r]) != 0) continue;
       const std::size_t first = entry.find('\\');
       const Text rest = first == Text::npos ? Text() : entry.substr(first + 1);
       progress_line("删除注册项: " + rest);
-      remove_registry_item(r.key, rest);
+      remove_registry_item(kRootKeys[r], rest);
       break;
     }
   }
@@ -244,7 +237,7 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
   }
   if (ui.set_progress) ui.set_progress(100);
   if (ui.finished) ui.finished();
-  notify_dlls(s, kAfterNotice);
+  notify_dlls(s, notice::uninstall(2));
   return UninstallOutcome::done;
 }
 

@@ -40,7 +40,7 @@ wine_prefix_ready() {
   ) 9>"$WINEPREFIX.lock"
   # Keep the server warm between the many short runs of a test session, and let a throw-away
   # process start Wine's system services, so that they hold /dev/null and not our caller's pipes.
-  "$WINESERVER" -p 20 </dev/null >/dev/null 2>&1 || true
+  "$WINESERVER" -p20 </dev/null >/dev/null 2>&1 || true
   "$WINE" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 }
 

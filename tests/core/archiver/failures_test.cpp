@@ -152,6 +152,15 @@ TEST(Failures, HostileNamesStayInsideTheOutputDirectory) {
   EXPECT_FALSE(fs::exists(dir / "escape.txt"));
 }
 
+TEST(Failures, FileBlockedByADirectoryCannotBeWritten) {
+  fs::path dir = scratch(test_name());
+  fs::path a = two_file_archive(dir, {});
+  fs::create_directories(dir / "out/a.txt");
+  RunResult r = sevenzip(extract_cmd(a, dir / "out"));
+  EXPECT_EQ(api_code(r), 0x8013u) << r.out;
+  EXPECT_EQ(read_file(dir / "out/b.txt"), read_file(dir / "src/b.txt"));  // the rest still comes out
+}
+
 TEST(Failures, ReadOnlyFileIsReplaced) {
   fs::path dir = scratch(test_name());
   write_file(dir / "src/a.txt", "new content");

@@ -75,6 +75,11 @@ struct Call {
 };
 std::vector<Call> g_calls;
 UINT g_cancel_at_state = 99;
+// Set while a test wants the callback to call back into the DLL.
+SevenZipFn g_reenter = nullptr;
+GetRunningFn g_running_fn = nullptr;
+int g_reenter_result = 0;
+BOOL g_running_inside = FALSE;
 
 BOOL CALLBACK record_progress(HWND, UINT, UINT state, LPVOID info) {
   unsigned char copy[1080];
@@ -84,6 +89,11 @@ BOOL CALLBACK record_progress(HWND, UINT, UINT state, LPVOID info) {
   std::memcpy(&c.written, copy + 4, 4);
   c.dest = reinterpret_cast<const char*>(copy + 524);
   g_calls.push_back(c);
+  if (g_reenter && state == 0) {
+    g_running_inside = g_running_fn();
+    g_reenter_result = g_reenter(nullptr, "x \"a.7z\" -y", nullptr, 0);
+    g_reenter = nullptr;
+  }
   return state == g_cancel_at_state ? FALSE : TRUE;
 }
 
@@ -171,6 +181,16 @@ TEST_F(Dll, PasswordsAndChecks) {
   EXPECT_FALSE(check_archive(gbk(data_dir() + L"src\\big.txt").c_str(), 0));
   EXPECT_EQ(seven_zip(nullptr, "bogus", nullptr, 0), 0x801C);
   EXPECT_GT(get_version(), 0);
+}
+
+TEST_F(Dll, ASecondCallWhileRunningIsRefused) {
+  ASSERT_TRUE(set_owner(nullptr, record_progress));
+  g_reenter = seven_zip;
+  g_running_fn = get_running;
+  EXPECT_EQ(seven_zip(nullptr, command(data_dir() + L"plain.7z", "").c_str(), nullptr, 0), 0);
+  EXPECT_EQ(g_reenter_result, 0x801F);
+  EXPECT_TRUE(g_running_inside);
+  EXPECT_FALSE(get_running());
 }
 
 TEST_F(Dll, ReplacesAReadOnlyFile) {

@@ -1,0 +1,275 @@
+// Shortcut files made by the installation, read back through IShellLinkW.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include "install/progress.h"
+#include "install/shortcuts.h"
+#include "platform/files.h"
+#include "platform/text_convert.h"
+#include "platform/unique_resource.h"
+#include "test_dirs.h"
+
+namespace qvx {
+namespace {
+
+using test::ScratchDir;
+
+struct LinkInfo {
+  bool loaded = false;
+  Text target, arguments, working_dir, icon, description;
+  WORD hotkey = 0;
+};
+
+LinkInfo read_link(const Text& path) {
+  LinkInfo info;
+  com_init com;
+  com_ptr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              link.put_void()))) {
+    return info;
+  }
+  com_ptr<IPersistFile> file = link.as<IPersistFile>();
+  if (!file || FAILED(file->Load(widen(path).c_str(), STGM_READ))) return info;
+  info.loaded = true;
+  wchar_t buf[1024];
+  int icon_index = 0;
+  if (SUCCEEDED(link->GetPath(buf, 1024, nullptr, SLGP_RAWPATH))) info.target = narrow(buf);
+  if (SUCCEEDED(link->GetArguments(buf, 1024))) info.arguments = narrow(buf);
+  if (SUCCEEDED(link->GetWorkingDirectory(buf, 1024))) info.working_dir = narrow(buf);
+  if (SUCCEEDED(link->GetIconLocation(buf, 1024, &icon_index))) info.icon = narrow(buf);
+  if (SUCCEEDED(link->GetDescription(buf, 1024))) info.description = narrow(buf);
+  link->GetHotkey(&info.hotkey);
+  return info;
+}
+
+// The shell folder, created when the profile has none yet (a fresh prefix may lack Programs).
+Text shell_folder(int csidl) {
+  wchar_t buf[MAX_PATH + 1] = {};
+  SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buf);
+  return normalise_path(narrow(buf));
+}
+
+TEST(CreateShortcutFile, PropertiesReadBack) {
+  ScratchDir dir("qvx_link 快捷");
+  Text link = dir / "示例程序";
+  ASSERT_TRUE(write_file(link + ".lnk", "an old file in the way"));
+  ASSERT_TRUE(create_shortcut_file(link, "C:\\产品 目录\\bin\\app.exe", "-x \"a b\"",
+                                   "C:\\产品 目录\\app.ico", 0, "示例说明", "Ctrl+Alt+Q"));
+  EXPECT_EQ(link, dir / "示例程序.lnk");
+  const LinkInfo info = read_link(link);
+  ASSERT_TRUE(info.loaded);
+  EXPECT_EQ(info.target, "C:\\产品 目录\\bin\\app.exe");
+  EXPECT_EQ(info.arguments, "-x \"a b\"");
+  EXPECT_EQ(info.working_dir, "C:\\产品 目录\\bin\\");
+  EXPECT_EQ(info.icon, "C:\\产品 目录\\app.ico");
+  EXPECT_EQ(info.description, "示例说明");
+  EXPECT_EQ(info.hotkey, (HOTKEYF_CONTROL | HOTKEYF_ALT) << 8 | 'Q');
+}
+
+TEST(CreateShortcutFile, LnkInAnyCaseIsKeptAndABareTargetMakesNothing) {
+  ScratchDir dir("qvx_link_names");
+  Text upper = dir / "App.LNK";
+  ASSERT_TRUE(create_shortcut_file(upper, "C:\\P\\app.exe", "", "", 0, "", ""));
+  EXPECT_EQ(upper, dir / "App.LNK");
+  EXPECT_TRUE(file_exists(dir / "App.LNK"));
+  EXPECT_FALSE(file_exists(dir / "App.LNK.lnk"));
+
+  Text bare = dir / "bare";
+  EXPECT_FALSE(create_shortcut_file(bare, "app.exe", "", "", 0, "", ""));
+  EXPECT_FALSE(file_exists(dir / "bare.lnk"));
+}
+
+class CreateShortcutsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(create_directory(install / "bin"));
+    ASSERT_TRUE(write_file(install / "bin\\app.exe", "not really a program"));
+    s.install_dir = install.path();
+    s.product_name = "QVX测试产品";
+    desktop = shell_folder(CSIDL_DESKTOPDIRECTORY);
+    group = shell_folder(CSIDL_PROGRAMS) + "\\" + s.product_name;
+    // Absolute paths: a failed folder lookup must not turn into a folder of the current drive.
+    ASSERT_TRUE(desktop.size() > 3 && desktop[1] == ':') << desktop;
+    ASSERT_TRUE(group.size() > 3 && group[1] == ':') << group;
+    set_progress_line_sink([this](std::string_view line) { lines.emplace_back(line); });
+  }
+  void TearDown() override {
+    set_progress_line_sink(nullptr);
+    for (const Text& f : made) delete_file(f);
+    remove_tree(group);
+  }
+
+  ShortcutRecord& add(const Text& name, const Text& target, const Text& location) {
+    ShortcutRecord r;
+    r.name = name;
+    r.target = target;
+    r.location = location;
+    r.command_line = "--start";
+    r.icon = "bin\\app.exe";
+    r.description = "说明";
+    s.shortcut_list.push_back(r);
+    return s.shortcut_list.back();
+  }
+  // A shortcut the test expects (or fears) outside its scratch folders, removed afterwards.
+  Text outside(const Text& path) {
+    made.push_back(path);
+    return path;
+  }
+
+  ScratchDir install{"qvx_shortcut_install"};
+  ScratchDir other{"qvx_shortcut_other"};
+  SetupState s;
+  Text desktop, group;
+  std::vector<Text> lines;
+  std::vector<Text> made;
+};
+
+TEST_F(CreateShortcutsTest, DesktopOffLeavesOnlyTheOtherFolder) {
+  // The other folder is written with a trailing backslash: one backslash before the name.
+  add("示例", "bin\\app.exe", desktop + "\\，" + other.path() + "\\");
+  const Text on_desktop = outside(desktop + "\\示例.lnk");
+  create_shortcuts(s, {0, 1, 0});
+
+  EXPECT_FALSE(file_exists(on_desktop));
+  EXPECT_EQ(lines, std::vector<Text>{"创建快捷方式: " + other.path() + "\\示例"});
+  const LinkInfo info = read_link(other / "示例.lnk");
+  ASSERT_TRUE(info.loaded);
+  EXPECT_EQ(info.target, install.path() + "\\bin\\app.exe");
+  EXPECT_EQ(info.arguments, "--start");
+  EXPECT_EQ(info.working_dir, install.path() + "\\bin\\");
+  EXPECT_EQ(info.icon, install.path() + "\\bin\\app.exe");
+  EXPECT_EQ(info.description, "说明");
+}
+
+TEST_F(CreateShortcutsTest, TemplateChoiceOverridesTheTree) {
+  add("模板", "bin\\app.exe", desktop + "，" + group);
+  const Text on_desktop = outside(desktop + "\\模板.lnk");
+  s.template_shortcut_choice = "1";  // desktop on, start-menu group and quick launch off
+  create_shortcuts(s, {0, 1, 1});
+  EXPECT_TRUE(read_link(on_desktop).loaded);
+  EXPECT_FALSE(file_exists(group + "\\模板.lnk"));
+  // The group was made for the record and, holding nothing, removed again.
+  EXPECT_FALSE(directory_exists(group));
+}
+
+TEST_F(CreateShortcutsTest, StartMenuOptionHoldsBeforeTheProgramsFolderExists) {
+  // A fresh profile may have no Programs folder yet; its path must still be recognised.
+  const Text programs = shell_folder(CSIDL_PROGRAMS);
+  const Text aside = programs + ".qvx_aside";
+  ASSERT_TRUE(MoveFileW(widen(programs).c_str(), widen(aside).c_str()));
+  add("模板", "bin\\app.exe", group);
+  create_shortcuts(s, {1, 0, 1});
+  const bool link_made = file_exists(group + "\\模板.lnk");
+  const bool group_left = directory_exists(group);
+  remove_tree(programs);  // made by the run for the record's folder
+  ASSERT_TRUE(MoveFileW(widen(aside).c_str(), widen(programs).c_str()));
+  EXPECT_FALSE(link_made);
+  EXPECT_FALSE(group_left);
+}
+
+TEST_F(CreateShortcutsTest, ProgramGroupKeptWhenItReceivesAShortcut) {
+  add("组", "bin\\app.exe", group);
+  create_shortcuts(s, {0, 1, 0});
+  EXPECT_TRUE(read_link(group + "\\组.lnk").loaded);
+  EXPECT_EQ(lines, std::vector<Text>{"创建快捷方式: " + group + "\\组"});
+}
+
+TEST_F(CreateShortcutsTest, EmptyGroupCleanUpNeverDeletesFilesInSubfolders) {
+  ASSERT_TRUE(create_directory(group));
+  ASSERT_TRUE(create_directory(group + "\\Empty"));
+  ASSERT_TRUE(create_directory(group + "\\Tools"));
+  ASSERT_TRUE(write_file(group + "\\Tools\\keep.lnk", "someone else's"));
+  add("组", "bin\\app.exe", group);
+  create_shortcuts(s, {1, 0, 1});
+  EXPECT_FALSE(file_exists(group + "\\组.lnk"));
+  EXPECT_FALSE(directory_exists(group + "\\Empty"));
+  EXPECT_TRUE(file_exists(group + "\\Tools\\keep.lnk"));
+}
+
+TEST_F(CreateShortcutsTest, WithoutProductNameTheProgramsFolderIsNeverTidied) {
+  // The group would be the start menu's Programs folder itself, which holds no file here.
+  const Text probe = shell_folder(CSIDL_PROGRAMS) + "\\qvx_empty_probe";
+  ASSERT_TRUE(create_directory(probe));
+  for (const char* name : {"", "..", "a\\.."}) {
+    s.product_name = name;
+    create_shortcuts(s, {1, 0, 1});
+    EXPECT_TRUE(directory_exists(probe)) << "product name \"" << name << "\"";
+  }
+  RemoveDirectoryW(widen(probe).c_str());
+}
+
+TEST_F(CreateShortcutsTest, UninstallerTarget) {
+  ShortcutRecord& r = add("卸载", "%Uninst.exe%", other.path() + "，" + other.path() + "\\second");
+  s.make_uninstaller = 0;
+  create_shortcuts(s, {1, 1, 1});
+  EXPECT_FALSE(file_exists(other / "卸载.lnk"));
+  EXPECT_FALSE(file_exists(other / "second\\卸载.lnk"));
+  EXPECT_EQ(r.target, "%Uninst.exe%");
+
+  s.make_uninstaller = 1;
+  create_shortcuts(s, {1, 1, 1});
+  // Made at once at the first location, before uninst.exe exists; no progress line for it.
+  const LinkInfo info = read_link(other / "卸载.lnk");
+  ASSERT_TRUE(info.loaded);
+  EXPECT_EQ(info.target, install.path() + "\\uninst.exe");
+  EXPECT_EQ(info.arguments, "--start");
+  EXPECT_EQ(s.shortcut_list[0].target, "uninst.exe");
+  // The later location needs uninst.exe to exist, which it does not yet.
+  EXPECT_FALSE(file_exists(other / "second\\卸载.lnk"));
+  EXPECT_TRUE(directory_exists(other / "second"));
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(CreateShortcutsTest, MissingTargetMakesNothing) {
+  add("缺", "bin\\missing.exe", other.path());
+  create_shortcuts(s, {1, 1, 1});
+  EXPECT_FALSE(file_exists(other / "缺.lnk"));
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(CreateShortcutsTest, QuickLaunchWithoutMainProgramStillMakesItsShortcuts) {
+  const Text quick = quick_launch_folder();
+  add("快速", "bin\\app.exe", quick);
+  const Text link = outside(quick + "\\快速.lnk");
+  create_shortcuts(s, {0, 0, 1});
+  EXPECT_TRUE(read_link(link).loaded);
+
+  delete_file(link);
+  create_shortcuts(s, {1, 1, 0});
+  EXPECT_FALSE(file_exists(link));
+}
+
+TEST(QuickLaunchFolder, FallsBackToTheOlderFormWhenTheAppDataFormIsMissing) {
+  wchar_t profile[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"userprofile", profile, MAX_PATH);
+  const Text base = narrow(profile);
+  const Text roaming = base + "\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch";
+  const Text older = base + "\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
+  EXPECT_EQ(quick_launch_folder(), directory_exists(roaming) ? roaming : older);
+}
+
+TEST(TaskbarPin, ShellVerbsAreWalkedByTheirExactName) {
+  ScratchDir dir("qvx_pin");
+  ASSERT_TRUE(write_file(dir / "app.exe", "not really a program"));
+  const std::vector<Text> verbs = item_verb_names(dir.path(), "app.exe");
+  ASSERT_FALSE(verbs.empty()) << "the shell lists no verbs for the item";
+  EXPECT_EQ(invoke_item_verb(dir.path(), "app.exe", "qvx no such verb"), 0);
+  EXPECT_EQ(invoke_item_verb(dir.path(), "no_such_file.exe", verbs[0]), 0);
+  EXPECT_EQ(invoke_item_verb(dir.path(), "app.exe", ""), 0);
+
+  // Wine has neither the pin verbs nor shell32's texts for them, so pinning itself cannot be
+  // observed here: taskbar_pin must then leave the item alone.
+  wchar_t text[256] = {};
+  const bool has_pin_text = LoadStringW(GetModuleHandleW(L"shell32.dll"), 5386, text, 256) > 0;
+  if (!has_pin_text) {
+    taskbar_pin(dir.path(), "app.exe", true);
+    taskbar_pin(dir.path(), "app.exe", false);
+    EXPECT_EQ(read_file(dir / "app.exe"), "not really a program");
+    std::cout << "[ note ] no pin verb text in this shell: the pin itself was not observed\n";
+  }
+}
+
+}  // namespace
+}  // namespace qvx
