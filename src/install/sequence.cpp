@@ -1,6 +1,7 @@
 #include "install/sequence.h"
 
 #include "core/archive_signature.h"
+#include "core/dll_args.h"
 #include "install/dll_calls.h"
 #include "install/extraction.h"
 #include "install/install_view.h"
@@ -60,7 +61,7 @@ void install(SetupState& s) {
   if (payload.ok) run_programs(s);
 
   if (view.show_end) view.show_end();
-  (void)notify_dlls(s, "，整数型，1005");
+  (void)notify_dlls(s, notice::install_finished());
   if (!payload.ok && view.show_failure) view.show_failure(extraction_failure_text(payload.archiver_error));
   if (s.background() || s.show_finish_page == -1) end_process(payload.ok ? kExitInstalled : kExitFailed);
 }

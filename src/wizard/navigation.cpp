@@ -1,6 +1,7 @@
 // Moving between pages, the installation check, and the finished page.
 #include <windows.h>
 
+#include "core/dll_args.h"
 #include "core/md5_text.h"
 #include "install/dll_calls.h"
 #include "platform/dialogs.h"
@@ -30,9 +31,7 @@ void Wizard::navigate(int direction) {
       }
     }
   }
-  const Text notice = "消息，整数型，1002\r\n参数一，整数型，" + dec(current) + "\r\n参数二，整数型，" +
-                      dec(direction) + "\r\n";
-  if (any_veto(notify(notice))) return;
+  if (any_veto(notify(notice::navigate(current, direction)))) return;
   switch_page(target);
 }
 
@@ -124,7 +123,7 @@ void Wizard::carry_out_finished_page() {
 
 void Wizard::on_page_changed(int p) {
   if (p == position(kWelcome)) form_[wizard::kWelcomeFrame].set_visible(true);
-  notify("，整数型，1001\r\n，整数型，" + dec(p) + "\r\n");
+  notify(notice::page_changed(p));
   if (state_.page_change_hook && services_.call_with_15_slots) {
     std::array<std::uintptr_t, 15> slots{};
     slots[0] = static_cast<std::uintptr_t>(p);
@@ -136,11 +135,11 @@ void Wizard::exit_question() {
   const Text question = Text(wizard::kExitQuestionStart) + state_.product_name + state_.product_version +
                         Text(wizard::kExitQuestionEnd);
   if (message_box(window(), question, form_.root().text(), MB_YESNO | MB_ICONWARNING) == IDYES) {
-    if (any_veto(notify("，整数型，1003……，整数型，1"))) return;
+    if (any_veto(notify(notice::exit_answered(true)))) return;
     end_process(kExitCancelled);
     return;
   }
-  notify("，整数型，1003……，整数型，0");
+  notify(notice::exit_answered(false));
 }
 
 }  // namespace qvx

@@ -1,5 +1,6 @@
 #include "wizard/wizard.h"
 
+#include "core/dll_args.h"
 #include "install/progress.h"
 #include "install/install_view.h"
 #include "platform/picture.h"
@@ -51,7 +52,7 @@ void Wizard::connect_handlers() {
   f[wizard::kCancelButton].on().click = [this] { exit_question(); };
   f.root().on().close_request = [this] { exit_question(); };
   f.root().on().position_changed = [this](int window_state) {
-    notify("，整数型，1004……，整数型，" + dec(window_state));
+    notify(notice::window_state(window_state));
   };
   f[wizard::kTimer].on().timer = [this] { on_timer(); };
   f[wizard::kPages].on().page_changed = [this](int p) { on_page_changed(p); };
