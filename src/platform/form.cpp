@@ -117,6 +117,7 @@ struct Form::Impl {
   UiFonts fonts;
   unsigned dpi = kDesignDpi;
   int default_button = -1;
+  HWND saved_focus = nullptr;  // the control that had the focus when the window was deactivated
 
   Node* at(int id) const {
     return id >= 0 && static_cast<std::size_t>(id) < nodes.size() ? nodes[id].get() : nullptr;
@@ -548,6 +549,18 @@ LRESULT CALLBACK form_proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
     case kTreeCheckToggled:
       impl->tree_check_toggled(static_cast<int>(wp), reinterpret_cast<HTREEITEM>(lp));
       return 0;
+    case WM_ACTIVATE:
+      // A window that is not a dialog box forgets its focused control when it loses activation;
+      // keep it, so Enter and the Tab key go on where the user left them.
+      if (LOWORD(wp) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd, focus)) impl->saved_focus = focus;
+      } else if (impl->saved_focus && IsWindow(impl->saved_focus) && IsWindowVisible(impl->saved_focus) &&
+                 IsWindowEnabled(impl->saved_focus)) {
+        SetFocus(impl->saved_focus);
+        return 0;
+      }
+      break;
     case DM_GETDEFID:
       if (Form::Node* n = impl->at(impl->default_button)) {
         return MAKELRESULT(n->command_id, DC_HASDEFID);

@@ -129,6 +129,8 @@ bool Wizard::create() {
   form_[wizard::kPages].set_headerless(wizard::kHeaderlessPagesSize, wizard::kHeaderlessPagesSize);
   if (!state_.background()) form_.show(state_.wizard_visible != 0);
   form_.activate();
+  // Enter presses Next from the start.
+  if (IsWindowVisible(window())) SetFocus(form_[wizard::kNextButton].hwnd());
   if (services_.cleanup_temporary_files) services_.cleanup_temporary_files(state_, false);
   return true;
 }

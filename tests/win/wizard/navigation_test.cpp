@@ -63,6 +63,25 @@ TEST(WizardNavigation, WelcomeFolderAndBackWithPagesOneZeroZeroOne) {
   EXPECT_EQ(run.installs, 0);
 }
 
+TEST(WizardNavigation, EnterMovesOnAndEscapeAsksToLeave) {
+  WizardRun run("qvx_nav_keys");
+  run.file("data.ini", data_ini("安装位置=C:\\App\r\n", true, false));
+  run.create();
+  // The message loop hands keys to the form's dialog navigation first.
+  auto key = [&](WPARAM vk) {
+    MSG msg{GetFocus(), WM_KEYDOWN, vk, 0, 0, {}};
+    if (!run.wizard->form().is_dialog_message(msg)) DispatchMessageW(&msg);
+    pump_for(30);
+  };
+  key(VK_RETURN);
+  EXPECT_EQ(run.page(), 2);
+  auto answerer = answer_dialogs({{IDNO}});
+  key(VK_ESCAPE);
+  ASSERT_EQ(answerer->seen().size(), 1u);
+  EXPECT_EQ(answerer->seen()[0].text, "当前未完成安装 App1.0，是否退出安装？");
+  EXPECT_EQ(run.page(), 2);
+}
+
 TEST(WizardNavigation, AcceptingTheLicenceInstallsWhenNoFolderPageFollows) {
   WizardRun run("qvx_nav_licence");
   run.file("data.ini", data_ini("安装位置=c:\\App\\\r\n", false, false) + Text(kReadme));
