@@ -53,16 +53,6 @@ Text environment(const wchar_t* name) {
   return narrow(std::wstring_view(buf, n));
 }
 
-bool holds_a_file(const Text& dir) {
-  WIN32_FIND_DATAW fd;
-  unique_find find(FindFirstFileW(widen(dir + "\\*.*").c_str(), &fd));
-  if (!find) return false;
-  do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-  } while (FindNextFileW(find.get(), &fd));
-  return false;
-}
-
 // Removes the directories below dir that hold no file anywhere, then dir itself when it is
 // empty by then. Files are never deleted: a program group may hold a subfolder of shortcuts that
 // some other installation put there.
@@ -246,7 +236,7 @@ void create_shortcuts(SetupState& s, const std::array<int, 3>& tree_options) {
                                    split_chars(s.product_name, '\\').size() == 1 &&
                                    s.product_name != "." && s.product_name != "..";
   if (group_is_own_folder && directory_exists(normalise_path(group)) &&
-      !holds_a_file(normalise_path(group))) {
+      !directory_has_files(normalise_path(group))) {
     remove_empty_directories(widen(normalise_path(group)));
   }
 }

@@ -121,6 +121,16 @@ bool create_directory(std::string_view path) {
 
 bool delete_file(std::string_view path) { return DeleteFileW(widen(path).c_str()) != 0; }
 
+bool directory_has_files(std::string_view dir) {
+  WIN32_FIND_DATAW fd;
+  unique_find find(FindFirstFileW(widen(Text(dir) + "\\*.*").c_str(), &fd));
+  if (!find) return false;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  } while (FindNextFileW(find.get(), &fd));
+  return false;
+}
+
 namespace {
 bool remove_tree_w(const std::wstring& dir) {
   WIN32_FIND_DATAW fd;

@@ -42,6 +42,9 @@ bool directory_exists(std::string_view path);
 [[nodiscard]] bool create_directory(std::string_view path);  // one level; true if it exists already
 bool delete_file(std::string_view path);
 
+// True when the directory directly holds an entry that is not a directory.
+bool directory_has_files(std::string_view dir);
+
 // Deletes a directory with everything in it; files in use stay. Refuses the empty path, a drive
 // root and a relative path, and never follows a directory link out of the tree.
 bool remove_tree(std::string_view path);

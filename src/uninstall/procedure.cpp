@@ -140,16 +140,6 @@ std::vector<Text> directory_walk(const Text& dir) {
   return results;
 }
 
-bool has_files(const Text& dir) {
-  WIN32_FIND_DATAW fd;
-  unique_find find(FindFirstFileW(widen(dir + "\\*.*").c_str(), &fd));
-  if (!find) return false;
-  do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-  } while (FindNextFileW(find.get(), &fd));
-  return false;
-}
-
 UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
   const Text dir = uninstall_directory(s);
   // Paths built from the product name must name the product's own folders and key.
@@ -229,11 +219,11 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
   if (!is_protected_folder(dir)) {
     s.search_results = directory_walk(dir);
     for (const Text& d : s.search_results) {
-      if (has_files(d)) continue;
+      if (directory_has_files(d)) continue;
       progress_line("删除目录: " + d);
       RemoveDirectoryW(widen(d).c_str());
     }
-    if (!has_files(dir)) RemoveDirectoryW(widen(dir).c_str());
+    if (!directory_has_files(dir)) RemoveDirectoryW(widen(dir).c_str());
   }
   if (ui.set_progress) ui.set_progress(100);
   if (ui.finished) ui.finished();

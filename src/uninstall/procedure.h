@@ -44,9 +44,6 @@ bool remove_registry_item(HKEY root, std::string_view path);
 // Directories below dir, every one after the directories below it; links are not followed.
 std::vector<Text> directory_walk(const Text& dir);
 
-// True when dir directly holds an entry that is not a directory.
-bool has_files(const Text& dir);
-
 // Folders that are never removed as a whole, whatever a record says: drive roots and the
 // system's shared folders.
 bool is_protected_folder(const Text& path);
