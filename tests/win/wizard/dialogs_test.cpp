@@ -2,6 +2,8 @@
 #include "platform/dialogs.h"
 #include "wizard_support.h"
 
+#include <commctrl.h>
+
 namespace qvx::test {
 namespace {
 
@@ -43,14 +45,37 @@ TEST(FolderPage, BrowsingFillsTheEditBoxAndCancellingKeepsIt) {
   EXPECT_EQ(run.state.install_dir.str(), "E:\\games\\App");
 }
 
+// The folder browser's tree has selected the item named `name`.
+bool tree_selects(HWND dialog, const std::wstring& name) {
+  HWND tree = FindWindowExW(dialog, nullptr, L"SysTreeView32", nullptr);
+  for (HWND child = GetWindow(dialog, GW_CHILD); !tree && child; child = GetWindow(child, GW_HWNDNEXT)) {
+    tree = FindWindowExW(child, nullptr, L"SysTreeView32", nullptr);
+  }
+  if (!tree) return false;
+  TVITEMW item{};
+  wchar_t text[MAX_PATH] = {};
+  item.mask = TVIF_TEXT;
+  item.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  item.pszText = text;
+  item.cchTextMax = MAX_PATH;
+  return item.hItem && SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) && name == text;
+}
+
 TEST(FolderBrowser, OpensAtTheInitialFolderAndReturnsTheChoice) {
   ScratchDir dir("qvx_browse_目录");
-  {
-    auto answerer = answer_dialogs({{IDOK}});
-    EXPECT_EQ(choose_folder(nullptr, "请选择安装目录", dir.path()), dir.path());
-    ASSERT_EQ(answerer->seen().size(), 1u);
-    EXPECT_TRUE(contains(answerer->seen()[0].text, "请选择安装目录"));
+  // Wine's folder browser now and then ends its walk to the initial folder at the drive's first
+  // folder (its tree fills itself while the walk runs); the dialog is opened again then. A
+  // callback that never selects the folder fails every attempt.
+  Text chosen;
+  std::vector<SeenDialog> seen;
+  for (int attempt = 0; attempt < 3 && chosen != dir.path(); ++attempt) {
+    auto answerer = answer_dialogs({{IDOK, "", [](HWND d) { return tree_selects(d, L"qvx_browse_目录"); }}});
+    chosen = choose_folder(nullptr, "请选择安装目录", dir.path());
+    seen = answerer->seen();
   }
+  EXPECT_EQ(chosen, dir.path());
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(contains(seen[0].text, "请选择安装目录"));
   {
     auto answerer = answer_dialogs({{IDCANCEL}});
     EXPECT_EQ(choose_folder(nullptr, "请选择安装目录", dir.path()), "");

@@ -48,6 +48,9 @@ class DialogAnswerer {
   struct Answer {
     int button;
     Text typed = {};  // typed into the dialog's edit box when not empty
+    // Polled (up to five seconds) before the answer is given, for dialogs that fill themselves
+    // after they appear.
+    std::function<bool(HWND dialog)> ready = nullptr;
   };
 
   explicit DialogAnswerer(std::vector<Answer> answers) : answers_(std::move(answers)) {
@@ -112,6 +115,7 @@ class DialogAnswerer {
           }
         }
         const Answer& answer = answers_[next++];
+        for (int i = 0; answer.ready && i < 100 && !answer.ready(dialog); ++i) Sleep(50);
         if (!answer.typed.empty() && edit) SetWindowTextW(edit, widen(answer.typed).c_str());
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(answer.button, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, answer.button)));
