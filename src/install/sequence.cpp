@@ -22,18 +22,6 @@ constexpr std::uint64_t kPayloadSignatureOffset = 19;
 constexpr int kExitInstalled = 0;
 constexpr int kExitFailed = 2;
 
-// Whether the file already starts with a 7z signature, of any format version, at offset 0 or 1.
-// The repair itself recognises only version 0.3; archives of version 0.4 (volumes beside the
-// package, a plain archive) would get "7z" written into their start header.
-bool has_any_7z_signature(const Text& path) {
-  Win32File file(path, 1, 3);
-  char head[7] = {};
-  const std::size_t n = file.is_open() ? file.read(head, sizeof head) : 0;
-  const std::string_view signature = kSevenZipSignature.substr(0, 6);
-  const std::string_view bytes(head, n);
-  return bytes.substr(0, 6) == signature || (n == 7 && bytes.substr(1, 6) == signature);
-}
-
 }  // namespace
 
 void cleanup_temporary_files(SetupState& s, bool with_payload_copy) {
@@ -47,9 +35,7 @@ void cleanup_temporary_files(SetupState& s, bool with_payload_copy) {
 }
 
 void install(SetupState& s) {
-  if (!has_any_7z_signature(s.payload_archive_path)) {
-    repair_archive_signature(s.payload_archive_path, kPayloadSignatureOffset);
-  }
+  repair_archive_signature(s.payload_archive_path, kPayloadSignatureOffset);
   const PayloadOutcome payload = extract_payload(s);
   cleanup_temporary_files(s, true);
   const InstallView& view = install_view();

@@ -59,6 +59,10 @@ TEST(ArchiveSignature, RepairOnlyWhenNeitherPlaceHoldsTheSignature) {
   EXPECT_FALSE(signature_needs_repair("Q" + sig.substr(0, 7), sig));
   EXPECT_TRUE(signature_needs_repair(altered, altered.substr(1) + "\0"));
   EXPECT_TRUE(signature_needs_repair("", ""));
+  // An archive of a newer minor format version is intact too; another major version is not.
+  const Bytes v04 = sig.substr(0, 7) + "\x04";
+  EXPECT_FALSE(signature_needs_repair(v04, v04.substr(1) + "x"));
+  EXPECT_TRUE(signature_needs_repair(sig.substr(0, 6) + "\x01\x03", "x"));
 }
 
 TEST(TempName, HexTickPlusCounterSkippingTakenNames) {
