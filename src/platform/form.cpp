@@ -1035,6 +1035,11 @@ int Control::progress() const {
 }
 
 void Control::list_add(std::string_view text) const {
+  list_append(text);
+  list_select(list_count() - 1);
+}
+
+void Control::list_append(std::string_view text) const {
   HWND h = hwnd();
   if (!h || kind() != Kind::list) return;
   std::wstring w = widen(text);
@@ -1042,13 +1047,23 @@ void Control::list_add(std::string_view text) const {
   item.mask = LVIF_TEXT;
   item.iItem = list_count();
   item.pszText = w.data();
-  const int index = static_cast<int>(SendMessageW(h, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-  if (index < 0) return;
+  SendMessageW(h, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+void Control::list_select(int index) const {
+  HWND h = hwnd();
+  if (!h || kind() != Kind::list || index < 0 || index >= list_count()) return;
   LVITEMW state{};
   state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   state.state = LVIS_SELECTED | LVIS_FOCUSED;
   SendMessageW(h, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&state));
   SendMessageW(h, LVM_ENSUREVISIBLE, index, FALSE);
+}
+
+int Control::list_selected() const {
+  HWND h = hwnd();
+  if (!h || kind() != Kind::list) return -1;
+  return static_cast<int>(SendMessageW(h, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
 int Control::list_count() const {

@@ -26,10 +26,17 @@ namespace {
 const HKEY kRootKeys[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_CONFIG, HKEY_CURRENT_USER,
                           HKEY_LOCAL_MACHINE, HKEY_USERS};
 
+// ASCII letters in lower case; the bytes of a double-byte character stay as they are, so two
+// different characters never fold into one.
 Text lower_ascii(std::string_view s) {
   Text out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(out[i]);
+    if (is_gbk_lead(c)) {
+      ++i;
+    } else if (c >= 'A' && c <= 'Z') {
+      out[i] = static_cast<char>(c - 'A' + 'a');
+    }
   }
   return out;
 }
@@ -39,6 +46,22 @@ bool inside(const Text& path, const Text& dir) {
   if (dir.empty()) return false;
   const Text p = lower_ascii(normalise_path(path)), d = lower_ascii(normalise_path(dir));
   return p.size() > d.size() + 1 && p.compare(0, d.size(), d) == 0 && p[d.size()] == '\\';
+}
+
+// The listed files as they lie now. A file under the recorded install directory is looked for at
+// the same place under the directory the uninstaller works on (the user may have moved the
+// installation, and another one may have taken its old place since); a file under neither is no
+// part of this installation and is left out.
+std::vector<Text> files_of_installation(const std::vector<Text>& listed, const Text& dir, const Text& recorded_dir) {
+  std::vector<Text> out;
+  for (const Text& f : listed) {
+    if (inside(f, dir)) {
+      out.push_back(f);
+    } else if (inside(f, recorded_dir)) {
+      out.push_back(dir + normalise_path(f).substr(normalise_path(recorded_dir).size()));
+    }
+  }
+  return out;
 }
 
 void item(const UninstallUi& ui, std::string_view text) {
@@ -144,16 +167,16 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
   const Text dir = uninstall_directory(s);
   // Paths built from the product name must name the product's own folders and key.
   const Text& product = s.product_name;
-  if (product.empty() || product == "." || product == ".." || contains(product, "\\") || contains(product, "/")) {
-    return UninstallOutcome::refused;
-  }
+  if (!is_usable_product_name(product) || dir.empty()) return UninstallOutcome::refused;
   if (any_veto(notify_dlls(s, notice::uninstall(1)))) return UninstallOutcome::vetoed;
   item(ui, "正在获取所需要的卸载程序中");
 
   const Text record_path = dir + "\\uninst.ini";
   const Bytes record = read_file(record_path);
-  s.uninstall_file_list =
-      apply_skip_list(split(find_record(record, kFileListRecord).value_or(Bytes()), "\r\n"), s.uninstall_skip_list, dir);
+  const Text recorded_dir = s.uninstall_args.empty() ? Text() : s.uninstall_args[0];
+  s.uninstall_file_list = apply_skip_list(
+      files_of_installation(split(find_record(record, kFileListRecord).value_or(Bytes()), "\r\n"), dir, recorded_dir),
+      s.uninstall_skip_list, dir);
   s.uninstall_registry_list = split(find_record(record, kRegistryListRecord).value_or(Bytes()), "\r\n");
   if (ui.running) ui.running();
 
@@ -203,23 +226,22 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
     }
   }
 
-  // 9: the installed files. Only files inside the recorded install directory or the directory
-  // the uninstaller works on are touched, whatever the list says.
-  const Text recorded_dir = s.uninstall_args.empty() ? Text() : s.uninstall_args[0];
+  // 9: the installed files, all inside the directory the uninstaller works on.
   const std::size_t n = s.uninstall_file_list.size();
   for (std::size_t l = 1; l <= n; ++l) {
     const Text& f = s.uninstall_file_list[l - 1];
     progress_line("删除文件: " + f);
     if (ui.set_progress) ui.set_progress(static_cast<int>(static_cast<double>(l) / static_cast<double>(n) * 100.0));
-    if (inside(f, dir) || inside(f, recorded_dir)) delete_plain_file(f);
+    if (inside(f, dir)) delete_plain_file(f);
   }
 
-  // 10-12: directories left empty, children first; never a shared system folder.
+  // 10-12: directories left empty, children first; never a shared system folder, not even an
+  // empty one that happens to lie inside the install directory.
   item(ui, "获取剩余目录信息");
   if (!is_protected_folder(dir)) {
     s.search_results = directory_walk(dir);
     for (const Text& d : s.search_results) {
-      if (directory_has_files(d)) continue;
+      if (directory_has_files(d) || is_protected_folder(d)) continue;
       progress_line("删除目录: " + d);
       RemoveDirectoryW(widen(d).c_str());
     }

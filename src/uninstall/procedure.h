@@ -24,8 +24,11 @@ struct UninstallUi {
 enum class UninstallOutcome { done, vetoed, refused };
 
 // Runs the whole uninstall: the hosts' veto, the uninstall commands, the removals, the final
-// notice. Refuses (removing nothing) when the record names no product, since every path built
-// from the product name would then name a folder shared with everything else.
+// notice. Refuses (removing nothing) when the record names no usable product
+// (is_usable_product_name), since every path built from the product name would then name a
+// folder shared with everything else, and when there is no install directory to work on.
+// Listed files are deleted only inside the install directory: a file under the recorded
+// directory is looked for under the directory the uninstaller works on, any other is left.
 UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui);
 
 // The install directory the procedure works on: argument 2, normalised.

@@ -1,8 +1,10 @@
-// The uninstall record (uninst.ini) and the product's key under HKEY_LOCAL_MACHINE: names shared
-// by the uninstaller's generation and the uninstaller itself.
+// The uninstall record (uninst.ini), the product's key under HKEY_LOCAL_MACHINE and the
+// uninstaller's command line: names and rules shared by the uninstaller's generation, the mode
+// dispatch and the uninstaller itself.
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "core/setup_state.h"
 
@@ -16,6 +18,24 @@ inline constexpr std::string_view kUninstallDataType = "UNINST_DAT";
 inline constexpr unsigned short kUninstallDataId = 103;
 // The switch of the uninstaller that removes the product without showing its window.
 inline constexpr std::string_view kQuietSwitch = "/quiet";
+
+// Whether an argument is the quiet switch. Letter case is ignored, as with the switches of the
+// system's own installers.
+inline bool is_quiet_switch(std::string_view arg) { return iequals_ascii(arg, kQuietSwitch); }
+
+// Whether a generated uninstaller started with these arguments hands over to its own window or
+// its quiet run: with none (the first start), with the quiet switch alone, or with the arguments
+// of its copy. Any other single argument leaves the bare wizard in charge.
+inline bool uninstaller_takes_over(const std::vector<Text>& args) {
+  return args.size() != 1 || is_quiet_switch(args[0]);
+}
+
+// Whether uninst.ini names a product whose name can safely be part of a path: the product key,
+// the program groups and the uninstaller's temporary directory are all built from it. An empty
+// name, one made only of dots and blanks (Windows drops those at the end of a path part, so
+// "Temp\ " is the temporary directory itself) and one holding a path separator, a drive colon
+// or a wildcard would make those paths name folders shared with everything else.
+bool is_usable_product_name(std::string_view name);
 
 inline Text product_key(std::string_view product_name) { return Text(kProductKeyPrefix) + Text(product_name); }
 

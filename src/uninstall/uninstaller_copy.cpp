@@ -1,0 +1,99 @@
+#include "uninstall/uninstaller_copy.h"
+
+#include <windows.h>
+
+#include "core/ini.h"
+#include "core/variable_substitution.h"
+#include "platform/files.h"
+#include "platform/text_convert.h"
+#include "startup/configuration.h"
+#include "uninstall/uninstall_record.h"
+
+namespace qvx {
+
+Text uninstaller_temp_dir(std::string_view product_name) {
+  if (!is_usable_product_name(product_name)) return {};
+  const Text temp = temp_dir();
+  return temp.empty() ? Text() : temp + Text(product_name);
+}
+
+bool remove_uninstaller_temp_dir(const SetupState& s) {
+  const Text dir = uninstaller_temp_dir(s.product_name);
+  if (dir.empty()) return false;
+  const bool removed = remove_tree(dir);
+  // The copy that runs from the directory keeps its own file; an administrator's run at least
+  // has the system remove it at the next start.
+  const Text own = exe_path();
+  if (!removed && iequals_ascii(exe_dir(), dir) && file_exists(own)) {
+    MoveFileExW(widen(own).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    MoveFileExW(widen(dir).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  }
+  return removed;
+}
+
+Bytes own_uninstall_data() {
+  HRSRC res = FindResourceW(nullptr, MAKEINTRESOURCEW(kUninstallDataId), widen(kUninstallDataType).c_str());
+  if (!res) return {};
+  HGLOBAL data = LoadResource(nullptr, res);
+  const void* bytes = data ? LockResource(data) : nullptr;
+  return bytes ? Bytes(static_cast<const char*>(bytes), SizeofResource(nullptr, res)) : Bytes();
+}
+
+int write_uninstall_data_files(const Text& dir, std::string_view uninstall_data) {
+  const std::vector<Text> pieces = split(uninstall_data, kUninstallDataSeparator);
+  int written = 0;
+  for (std::size_t i = 0; i < std::size(kUninstallDataFiles); ++i) {
+    const Text path = dir + Text(kUninstallDataFiles[i]);
+    if (i < pieces.size()) {
+      if (write_file(path, pieces[i])) ++written;
+    } else {
+      delete_file(path);
+    }
+  }
+  return written;
+}
+
+Text uninstaller_copy_command_line(std::string_view copy, std::string_view recorded_dir,
+                                   std::string_view own_dir, bool quiet) {
+  // The copy's path is quoted too: a temporary directory below a user name with a blank would
+  // otherwise be cut there, and every argument after it would move by one.
+  Text line = "\"" + Text(copy) + "\" \"" + Text(recorded_dir) + "\" \"" + Text(own_dir) + "\" " +
+              Text(kCopyMarkerArgument);
+  if (quiet) line += " " + Text(kQuietSwitch);
+  return line;
+}
+
+unique_handle start_uninstaller_copy(SetupState& s, const Text& own_program, std::string_view uninstall_data,
+                                     bool quiet) {
+  const std::size_t slash = rfind_char(own_program, '\\');
+  const Text own_dir = slash == Text::npos ? Text() : own_program.substr(0, slash);
+  const Bytes record = read_file(own_dir + "\\uninst.ini");
+  const Text recorded_dir = ini::get_value(record, kUninstallSection, "卸载路径");
+  s.product_name = ini::get_value(record, kUninstallSection, "软件名称");
+  const Text dir = uninstaller_temp_dir(s.product_name);
+  if (dir.empty()) return {};
+
+  // A directory of this run's own: nothing an earlier run left there is loaded or started.
+  remove_tree(dir);
+  if (!create_directory(dir)) return {};
+  s.config_dir = dir + "\\";
+  write_uninstall_data_files(s.config_dir, uninstall_data);
+  substitute_configuration_variables(s);
+
+  const Text copy = dir + "\\" + s.product_name + ".exe";
+  const Bytes image = read_file(own_program);
+  if (image.empty() || !write_file(copy, image)) return {};
+
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  const std::wstring application = widen(copy);
+  std::wstring line = widen(uninstaller_copy_command_line(copy, recorded_dir, own_dir, quiet));
+  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    return {};
+  }
+  CloseHandle(pi.hThread);
+  return unique_handle(pi.hProcess);
+}
+
+}  // namespace qvx

@@ -1,0 +1,50 @@
+// The uninstaller's first start: it cannot delete its own file while it runs, so it prepares a
+// directory of its own under the temporary directory (the data files of its UNINST_DAT resource
+// and a copy of itself), starts the copy with the directories to work on, and ends.
+#pragma once
+
+#include <string_view>
+
+#include "core/setup_state.h"
+#include "platform/unique_resource.h"
+
+namespace qvx {
+
+// The data files of the uninstaller's data resource, piece i to file i.
+inline constexpr std::string_view kUninstallDataFiles[] = {"QVXDLL_s.ini", "QVXDLL.db", "var_data.ini",
+                                                           "variable.ini"};
+// The word that ends the copy's arguments.
+inline constexpr std::string_view kCopyMarkerArgument = "卸载";
+
+// The uninstaller's temporary directory: temporary directory + product name (no trailing
+// backslash); empty when the name is not usable as a path part.
+Text uninstaller_temp_dir(std::string_view product_name);
+
+// Removes the uninstaller's temporary directory with everything in it. Refuses (false, nothing
+// removed) when the product name is not usable, since the path would then name the temporary
+// directory itself. The running copy's own file cannot go while it runs; it is left to the
+// system's clean-up of the temporary directory.
+bool remove_uninstaller_temp_dir(const SetupState& s);
+
+// The UNINST_DAT resource (id 103) of the running program; empty when it has none.
+Bytes own_uninstall_data();
+
+// Writes piece i of the data resource (split at "#！★！#") into dir + data file i. A piece the
+// resource lacks is not written, and a file of that name left by an earlier run is removed, so
+// the copy never loads another run's package DLLs. Returns the number of files written.
+int write_uninstall_data_files(const Text& dir, std::string_view uninstall_data);
+
+// The copy's command line: its path and the three arguments, each in double quotes but the
+// last; with quiet, the quiet switch after them.
+Text uninstaller_copy_command_line(std::string_view copy, std::string_view recorded_dir,
+                                   std::string_view own_dir, bool quiet);
+
+// The first start of the uninstaller at own_program: reads product_name and the recorded
+// install directory from uninst.ini beside it, fills a fresh uninstaller temporary directory
+// (config_dir) with the data files (variables substituted for this machine) and a copy of
+// own_program, and starts the copy. Returns the copy's process, or null when uninst.ini names
+// no usable product or the copy could not be written or started.
+unique_handle start_uninstaller_copy(SetupState& s, const Text& own_program, std::string_view uninstall_data,
+                                     bool quiet);
+
+}  // namespace qvx
