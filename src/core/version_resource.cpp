@@ -84,8 +84,10 @@ class Out {
     for (char16_t c : s) u16(static_cast<std::uint16_t>(c));
     u16(0);
   }
+  // A key is a NUL-terminated text in the resource: a NUL inside the script's name ends it, or a
+  // reader would take the rest of the name for the next piece.
   void ascii(std::string_view s) {
-    for (char c : s) u16(static_cast<std::uint16_t>(static_cast<unsigned char>(c)));
+    for (char c : s.substr(0, s.find('\0'))) u16(static_cast<std::uint16_t>(static_cast<unsigned char>(c)));
     u16(0);
   }
   void pad() {

@@ -80,6 +80,16 @@ TEST(VersionResource, ValuePaddingAndQuotes) {
   }
 }
 
+TEST(VersionResource, ANulInANameEndsTheKey) {
+  // The rest of the name must not become bytes a reader takes for the next piece.
+  const Text script("1 VERSIONINFO\r\n{\r\nBLOCK \"StringFileInfo\0junk\"\r\n{\r\nVALUE \"K\0ey\", \"v\"\r\n}\r\n}\r\n", 75);
+  const Bytes r = compile_version_script(script, [](std::string_view s) { return gbk_to_utf16(s); });
+  ASSERT_EQ(r.size(), 92u + 52u);
+  std::vector<std::string> seen;
+  walk(r, 92, r.size(), seen);
+  EXPECT_EQ(seen, (std::vector<std::string>{"StringFileInfo 52/0", "K 16/2"}));
+}
+
 TEST(VersionResource, HeaderNumbers) {
   struct Case { const char* line; std::size_t field; std::uint32_t want; };
   const Case cases[] = {
