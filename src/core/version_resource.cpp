@@ -50,6 +50,15 @@ std::string_view trim(std::string_view s) {
 
 bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
+// The name between two quotes as the resource keeps it: a key is a NUL-terminated text there, so
+// a NUL inside the script's name ends it (or a reader would take the rest for the next piece,
+// and "Translation" followed by a NUL would be written as a text but read as the language list).
+std::string_view quoted_name(std::string_view line, std::size_t q1, std::size_t q2) {
+  if (q1 == std::string_view::npos || q2 == std::string_view::npos || q2 <= q1) return {};
+  const std::string_view name = line.substr(q1 + 1, q2 - q1 - 1);
+  return name.substr(0, name.find('\0'));
+}
+
 enum class Kind { open, close, block, value, fileversion, productversion, fileos, filetype, plain };
 
 Kind classify(std::string_view line) {
@@ -84,10 +93,8 @@ class Out {
     for (char16_t c : s) u16(static_cast<std::uint16_t>(c));
     u16(0);
   }
-  // A key is a NUL-terminated text in the resource: a NUL inside the script's name ends it, or a
-  // reader would take the rest of the name for the next piece.
   void ascii(std::string_view s) {
-    for (char c : s.substr(0, s.find('\0'))) u16(static_cast<std::uint16_t>(static_cast<unsigned char>(c)));
+    for (char c : s) u16(static_cast<std::uint16_t>(static_cast<unsigned char>(c)));
     u16(0);
   }
   void pad() {
@@ -120,8 +127,7 @@ void value_piece(Out& out, std::string_view line, const ToUtf16& to_utf16) {
   const std::size_t comma = line.find(',');
   const std::size_t q1 = line.find('"');
   if (comma == std::string_view::npos || q1 == std::string_view::npos || q1 > comma) return;
-  const std::size_t q2 = line.substr(0, comma).rfind('"');
-  const std::string_view key = q2 > q1 ? line.substr(q1 + 1, q2 - q1 - 1) : std::string_view();
+  const std::string_view key = quoted_name(line, q1, line.substr(0, comma).rfind('"'));
   const std::string_view rest = line.substr(comma + 1);
 
   if (key == "Translation") {
@@ -157,9 +163,7 @@ void block_reader(Out& out, const std::vector<std::string_view>& lines, std::siz
     const std::string_view line = lines[next++];
     switch (classify(line)) {
       case Kind::block: {
-        const std::size_t q1 = line.find('"'), q2 = line.rfind('"');
-        const std::string_view name =
-            q1 != std::string_view::npos && q2 > q1 ? line.substr(q1 + 1, q2 - q1 - 1) : std::string_view();
+        const std::string_view name = quoted_name(line, line.find('"'), line.rfind('"'));
         const std::size_t start = out.size();
         header(out, name, 1);
         block_reader(out, lines, next, to_utf16);

@@ -81,13 +81,18 @@ TEST(VersionResource, ValuePaddingAndQuotes) {
 }
 
 TEST(VersionResource, ANulInANameEndsTheKey) {
-  // The rest of the name must not become bytes a reader takes for the next piece.
-  const Text script("1 VERSIONINFO\r\n{\r\nBLOCK \"StringFileInfo\0junk\"\r\n{\r\nVALUE \"K\0ey\", \"v\"\r\n}\r\n}\r\n", 75);
-  const Bytes r = compile_version_script(script, [](std::string_view s) { return gbk_to_utf16(s); });
-  ASSERT_EQ(r.size(), 92u + 52u);
+  // The rest of the name must not become bytes a reader takes for the next piece, and the key
+  // as written decides how its value is written.
+  const char raw[] =
+      "1 VERSIONINFO\r\n{\r\n"
+      "BLOCK \"StringFileInfo\0junk\"\r\n{\r\nVALUE \"K\0ey\", \"v\"\r\n}\r\n"
+      "BLOCK \"VarFileInfo\"\r\n{\r\nVALUE \"Translation\0x\", 0x0804 0x04B0\r\n}\r\n}\r\n";
+  const Bytes r = compile_version_script(Text(raw, sizeof raw - 1), [](std::string_view s) { return gbk_to_utf16(s); });
+  ASSERT_EQ(r.size(), 92u + 52u + 68u);
   std::vector<std::string> seen;
   walk(r, 92, r.size(), seen);
-  EXPECT_EQ(seen, (std::vector<std::string>{"StringFileInfo 52/0", "K 16/2"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"StringFileInfo 52/0", "K 16/2", "VarFileInfo 68/0", "Translation 36/4"}));
+  EXPECT_EQ(r.substr(r.size() - 4), Bytes("\x04\x08\xB0\x04"));
 }
 
 TEST(VersionResource, HeaderNumbers) {
