@@ -23,6 +23,13 @@ add_library(sevenzip_c STATIC ${SEVENZIP_C_SOURCES})
 target_include_directories(sevenzip_c SYSTEM PUBLIC "${SEVENZIP_C_DIR}")
 target_compile_options(sevenzip_c PRIVATE -O2 -w)
 set_target_properties(sevenzip_c PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# 7-Zip reads and writes words at any alignment on x86 by design (CpuArch.h, Bra86.c, Bcj2.c,
+# LzmaEnc.c), and LzFindOpt.c shifts negative values. In a sanitizer build exactly those checks
+# are off, for its sources alone; ours keep every check.
+if(CMAKE_C_FLAGS MATCHES "-fsanitize=[^ ]*undefined")
+  target_compile_options(sevenzip_c PRIVATE -fno-sanitize=alignment)
+  set_source_files_properties(${SEVENZIP_C_DIR}/LzFindOpt.c PROPERTIES COMPILE_OPTIONS -fno-sanitize=shift)
+endif()
 
 # Windows programs import system DLLs only: zlib is linked in, never taken from zlib1.dll.
 if(WIN32)

@@ -1,5 +1,7 @@
 #include "core/archiver_command.h"
 
+#include <limits>
+
 namespace qvx {
 
 Text extract_command_text(std::string_view archive, std::string_view output_dir,
@@ -35,7 +37,13 @@ Text extract_command_text(std::string_view archive, std::string_view output_dir,
 std::int32_t progress_percentage(std::uint32_t item_size, std::uint32_t written) {
   if (item_size == 0xFFFFFFFFu) return static_cast<std::int32_t>(written / 10);
   if (item_size == 0) return 100;
-  return static_cast<std::int32_t>(static_cast<double>(written) / static_cast<double>(item_size) * 100.0);
+  // The two numbers come from the archive and need not agree: far more bytes written than the
+  // item holds gives a quotient beyond what an int holds, whose conversion is undefined.
+  const double percent = static_cast<double>(written) / static_cast<double>(item_size) * 100.0;
+  if (percent >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return static_cast<std::int32_t>(percent);
 }
 
 }  // namespace qvx

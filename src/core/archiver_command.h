@@ -17,7 +17,8 @@ Text extract_command_text(std::string_view archive, std::string_view output_dir,
                           std::string_view exclude_list);
 
 // The percentage of an item from the archiver's sizes. 0xFFFFFFFF as the size (unknown) gives a
-// tenth of the written bytes; a size of 0 gives 100 (nothing left to write).
+// tenth of the written bytes; a size of 0 gives 100 (nothing left to write); a quotient beyond
+// the int range gives the largest int.
 std::int32_t progress_percentage(std::uint32_t item_size, std::uint32_t written);
 
 }  // namespace qvx

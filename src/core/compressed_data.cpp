@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -29,18 +30,27 @@ Bytes decompress_data(std::string_view stored) {
   const std::string_view stream = stored.substr(8);
   if (stream.size() > std::numeric_limits<uInt>::max()) return {};
 
-  Bytes out(static_cast<std::size_t>(capacity), '\0');
+  // The stated size is only the file's word: the buffer grows with what the stream really
+  // gives, up to its capacity, so eight bytes claiming a gigabyte cost nothing.
+  Bytes out;
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return {};
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
   z.avail_in = static_cast<uInt>(stream.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int rc = inflate(&z, Z_FINISH);
-  const std::size_t produced = out.size() - z.avail_out;
+  int rc = Z_OK;
+  while (rc == Z_OK && out.size() < capacity) {
+    const std::size_t have = out.size();
+    const std::size_t grow = static_cast<std::size_t>(
+        std::min<std::uint64_t>(capacity - have, std::max<std::size_t>(have, 64 * 1024)));
+    out.resize(have + grow);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + have);
+    z.avail_out = static_cast<uInt>(grow);
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.resize(have + grow - z.avail_out);
+  }
   inflateEnd(&z);
+  // A stream that has not ended when the buffer is full holds more than the buffer.
   if (rc != Z_STREAM_END) return {};
-  out.resize(produced);
   return out;
 }
 

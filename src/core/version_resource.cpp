@@ -50,6 +50,15 @@ std::string_view trim(std::string_view s) {
 
 bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
+// The name between two quotes as the resource keeps it: a key is a NUL-terminated text there, so
+// a NUL inside the script's name ends it (or a reader would take the rest for the next piece,
+// and "Translation" followed by a NUL would be written as a text but read as the language list).
+std::string_view quoted_name(std::string_view line, std::size_t q1, std::size_t q2) {
+  if (q1 == std::string_view::npos || q2 == std::string_view::npos || q2 <= q1) return {};
+  const std::string_view name = line.substr(q1 + 1, q2 - q1 - 1);
+  return name.substr(0, name.find('\0'));
+}
+
 enum class Kind { open, close, block, value, fileversion, productversion, fileos, filetype, plain };
 
 Kind classify(std::string_view line) {
@@ -114,12 +123,23 @@ void header(Out& out, std::string_view key, std::uint16_t type) {
   out.pad();
 }
 
-void value_piece(Out& out, std::string_view line, const ToUtf16& to_utf16) {
+// Every length of the format is 16 bits.
+constexpr std::size_t kMaxResourceSize = 0xFFFF;
+
+// Text values longer than `cap` UTF-16 units are cut to it (never between the two halves of a
+// surrogate pair).
+std::u16string cut_text(std::u16string text, std::size_t cap) {
+  if (text.size() <= cap) return text;
+  text.resize(cap);
+  if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) text.pop_back();
+  return text;
+}
+
+void value_piece(Out& out, std::string_view line, const ToUtf16& to_utf16, std::size_t cap) {
   const std::size_t comma = line.find(',');
   const std::size_t q1 = line.find('"');
   if (comma == std::string_view::npos || q1 == std::string_view::npos || q1 > comma) return;
-  const std::size_t q2 = line.substr(0, comma).rfind('"');
-  const std::string_view key = q2 > q1 ? line.substr(q1 + 1, q2 - q1 - 1) : std::string_view();
+  const std::string_view key = quoted_name(line, q1, line.substr(0, comma).rfind('"'));
   const std::string_view rest = line.substr(comma + 1);
 
   if (key == "Translation") {
@@ -143,36 +163,40 @@ void value_piece(Out& out, std::string_view line, const ToUtf16& to_utf16) {
   const std::size_t start = out.size();
   header(out, key, 1);
   const std::size_t value_at = out.size();
-  out.wtext(to_utf16(value));
+  out.wtext(cut_text(to_utf16(value), cap));
   out.pad();
   out.set_u16(start, static_cast<std::uint16_t>(out.size() - start));
   out.set_u16(start + 2, static_cast<std::uint16_t>((out.size() - value_at) / 2));
 }
 
-void block_reader(Out& out, const std::vector<std::string_view>& lines, std::size_t& next,
-                  const ToUtf16& to_utf16) {
+// The pieces up to the "}" that closes the top level. Open blocks are kept on a list, not in
+// nested calls: a script may nest blocks as deep as it has lines.
+void block_reader(Out& out, const std::vector<std::string_view>& lines, std::size_t next,
+                  const ToUtf16& to_utf16, std::size_t cap) {
+  std::vector<std::size_t> open;  // where each open block starts
+  auto close_block = [&] {
+    out.set_u16(open.back(), static_cast<std::uint16_t>(out.size() - open.back()));
+    open.pop_back();
+  };
   while (next < lines.size()) {
     const std::string_view line = lines[next++];
     switch (classify(line)) {
-      case Kind::block: {
-        const std::size_t q1 = line.find('"'), q2 = line.rfind('"');
-        const std::string_view name =
-            q1 != std::string_view::npos && q2 > q1 ? line.substr(q1 + 1, q2 - q1 - 1) : std::string_view();
-        const std::size_t start = out.size();
-        header(out, name, 1);
-        block_reader(out, lines, next, to_utf16);
-        out.set_u16(start, static_cast<std::uint16_t>(out.size() - start));
+      case Kind::block:
+        open.push_back(out.size());
+        header(out, quoted_name(line, line.find('"'), line.rfind('"')), 1);
         break;
-      }
       case Kind::value:
-        value_piece(out, line, to_utf16);
+        value_piece(out, line, to_utf16, cap);
         break;
       case Kind::close:
-        return;
+        if (open.empty()) return;
+        close_block();
+        break;
       default:
         break;
     }
   }
+  while (!open.empty()) close_block();
 }
 
 }  // namespace
@@ -237,16 +261,29 @@ Bytes compile_version_script(std::string_view script, const ToUtf16& to_utf16) {
     }
   }
 
-  Out out;
-  out.u16(0);
-  out.u16(52);
-  out.u16(0);
-  out.ascii("VS_VERSION_INFO");
-  out.pad();
-  for (std::uint32_t v : fixed) out.u32(v);
-  block_reader(out, lines, next, to_utf16);
-  out.set_u16(0, static_cast<std::uint16_t>(out.size()));
-  return std::move(out.bytes());
+  auto build = [&](std::size_t cap) {
+    Out out;
+    out.u16(0);
+    out.u16(52);
+    out.u16(0);
+    out.ascii("VS_VERSION_INFO");
+    out.pad();
+    for (std::uint32_t v : fixed) out.u32(v);
+    block_reader(out, lines, next, to_utf16, cap);
+    out.set_u16(0, static_cast<std::uint16_t>(out.size()));
+    return std::move(out.bytes());
+  };
+  Bytes whole = build(kMaxResourceSize);
+  if (whole.size() <= kMaxResourceSize) return whole;
+  // Too long for 16-bit lengths: the longest text values are cut to one common length, the
+  // largest that lets the resource fit, so short values stay whole and no piece is lost.
+  if (build(0).size() > kMaxResourceSize) return {};
+  std::size_t fits = 0, too_long = kMaxResourceSize;
+  while (too_long - fits > 1) {
+    const std::size_t cap = fits + (too_long - fits) / 2;
+    (build(cap).size() <= kMaxResourceSize ? fits : too_long) = cap;
+  }
+  return build(fits);
 }
 
 }  // namespace qvx

@@ -24,7 +24,10 @@ Text fill_version_script(const VersionTexts& texts);
 using ToUtf16 = std::function<std::u16string(std::string_view)>;
 
 // Compiles a version script ("1 VERSIONINFO", FILEVERSION..., BLOCK and VALUE lines) into the
-// binary version resource. Keys and block names are ASCII; values go through to_utf16.
+// binary version resource. Keys and block names are ASCII; values go through to_utf16. The
+// format's lengths are 16 bits: when the resource would exceed 65,535 bytes, the longest text
+// values are cut to a common length so it fits; a script that does not fit even with every text
+// value empty gives empty bytes.
 Bytes compile_version_script(std::string_view script, const ToUtf16& to_utf16);
 
 // Hexadecimal reading of the script: one optional sign, an optional "0x" (lower-case x only),

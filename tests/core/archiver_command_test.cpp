@@ -31,6 +31,8 @@ TEST(ArchiverCommand, Percentages) {
       {0xFFFFFFFFu, 12345, 1234},
       {0, 0, 100},
       {0xFFFFFFFEu, 0xFFFFFFFEu, 100},
+      {50, 100, 200},  // more written than the item holds
+      {1, 0xFFFFFFFEu, 2147483647},  // beyond an int: the largest one, not an undefined conversion
   };
   for (const auto& c : cases) EXPECT_EQ(progress_percentage(c.size, c.written), c.want) << c.size << "/" << c.written;
 }

@@ -1,5 +1,6 @@
 // The small byte formats: compressed data, MD5 text, signature repair, fresh temporary names.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <set>
 
@@ -43,6 +44,30 @@ TEST(CompressedData, ThreeByteExample) {
   const Bytes stored = compress_data("abc");
   EXPECT_EQ(stored.substr(4, 4), Bytes("\x03\x00\x00\x00", 4));
   EXPECT_EQ(decompress_data(stored), "abc");
+}
+
+Bytes with_stated_size(Bytes stored, std::uint32_t size) {
+  for (int i = 0; i < 4; ++i) stored[4 + i] = static_cast<char>(size >> (8 * i));
+  return stored;
+}
+
+long peak_rss_kib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+TEST(CompressedData, TheBufferIsTwiceTheStatedSizeButOnlyWhatTheStreamGivesIsAllocated) {
+  const Bytes data(100000, 'x');
+  const Bytes stored = compress_data(data);
+  EXPECT_EQ(decompress_data(with_stated_size(stored, 50000)), data);  // fills the buffer exactly
+  EXPECT_EQ(decompress_data(with_stated_size(stored, 49999)), "");
+
+  // Eight bytes of a downloaded package claiming a gigabyte must not cost two gigabytes (nor
+  // fail the allocation in a 32-bit process) before the stream has given anything.
+  const long before = peak_rss_kib();
+  EXPECT_EQ(decompress_data(with_stated_size(compress_data("abc"), 0x3FFFFFFF)), "abc");
+  EXPECT_LT(peak_rss_kib() - before, 256 * 1024);
 }
 
 TEST(Md5Text, LowerCaseHexDigits) {

@@ -80,6 +80,52 @@ TEST(VersionResource, ValuePaddingAndQuotes) {
   }
 }
 
+TEST(VersionResource, ANulInANameEndsTheKey) {
+  // The rest of the name must not become bytes a reader takes for the next piece, and the key
+  // as written decides how its value is written.
+  const char raw[] =
+      "1 VERSIONINFO\r\n{\r\n"
+      "BLOCK \"StringFileInfo\0junk\"\r\n{\r\nVALUE \"K\0ey\", \"v\"\r\n}\r\n"
+      "BLOCK \"VarFileInfo\"\r\n{\r\nVALUE \"Translation\0x\", 0x0804 0x04B0\r\n}\r\n}\r\n";
+  const Bytes r = compile_version_script(Text(raw, sizeof raw - 1), [](std::string_view s) { return gbk_to_utf16(s); });
+  ASSERT_EQ(r.size(), 92u + 52u + 68u);
+  std::vector<std::string> seen;
+  walk(r, 92, r.size(), seen);
+  EXPECT_EQ(seen, (std::vector<std::string>{"StringFileInfo 52/0", "K 16/2", "VarFileInfo 68/0", "Translation 36/4"}));
+  EXPECT_EQ(r.substr(r.size() - 4), Bytes("\x04\x08\xB0\x04"));
+}
+
+TEST(VersionResource, TextsTooLongFor16BitLengthsAreCutToACommonLength) {
+  // Configured texts may be up to 10,239 bytes each; the whole resource must still fit.
+  const Bytes r = compile({Text(20000, 'a'), "示例", Text(30000, 'b'), "", "卸载程序", "", "", ""});
+  ASSERT_LE(r.size(), 0xFFFFu);
+  EXPECT_EQ(u16(r, 0), r.size());
+  std::vector<std::string> seen;
+  walk(r, 92, r.size(), seen);
+  ASSERT_EQ(seen.size(), 12u);
+  const std::string company = seen[2], file_version = seen[4];
+  EXPECT_EQ(company.substr(0, 12), "CompanyName ");
+  EXPECT_EQ(file_version.substr(file_version.find('/')), company.substr(company.find('/')));
+  EXPECT_EQ(seen[3], "FileDescription 48/4");  // short texts stay whole
+  EXPECT_EQ(seen[6], "LegalCopyright 48/6");
+  EXPECT_EQ(seen[11], "Translation 36/4");
+  // The cut is the longest that fits: one more unit in each cut value (with its padding, 4 bytes
+  // at most) would not.
+  EXPECT_GT(r.size() + 2 * 4, 0xFFFFu);
+}
+
+TEST(VersionResource, DeepNestingDoesNotExhaustTheStack) {
+  Text script = "1 VERSIONINFO\r\n{\r\n";
+  for (int i = 0; i < 200000; ++i) script += "BLOCK\r\n";
+  // 200,000 empty blocks need 1.6 MB: more than 16-bit lengths can describe.
+  EXPECT_EQ(compile_version_script(script, [](std::string_view s) { return gbk_to_utf16(s); }), "");
+  // Blocks left open at the end of the script close there.
+  const Bytes r = compile_version_script("{\r\nBLOCK \"a\"\r\nBLOCK \"b\"\r\n", [](std::string_view) { return std::u16string(); });
+  ASSERT_EQ(r.size(), 92u + 24u);
+  EXPECT_EQ(u16(r, 92), 24);
+  EXPECT_EQ(u16(r, 104), 12);
+}
+
 TEST(VersionResource, HeaderNumbers) {
   struct Case { const char* line; std::size_t field; std::uint32_t want; };
   const Case cases[] = {
