@@ -78,6 +78,11 @@ bool registry_delete_value(HKEY root, std::string_view key, std::string_view nam
   return RegDeleteValueW(k.get(), widen(name).c_str()) == ERROR_SUCCESS;
 }
 
+bool registry_key_exists(HKEY root, std::string_view key) {
+  unique_hkey k;
+  return RegOpenKeyExW(root, widen(key).c_str(), 0, KEY_READ, k.put()) == ERROR_SUCCESS;
+}
+
 bool registry_delete_key(HKEY root, std::string_view key) {
   return RegDeleteKeyW(root, widen(key).c_str()) == ERROR_SUCCESS;
 }

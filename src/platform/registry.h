@@ -22,6 +22,9 @@ Text registry_get_text(HKEY root, std::string_view key, std::string_view name);
 Bytes registry_get_binary(HKEY root, std::string_view key, std::string_view name);
 std::optional<std::uint32_t> registry_get_dword(HKEY root, std::string_view key, std::string_view name);
 
+// Whether the key exists (and can be opened for reading).
+bool registry_key_exists(HKEY root, std::string_view key);
+
 // Deletes one value; true when it existed and is gone.
 bool registry_delete_value(HKEY root, std::string_view key, std::string_view name);
 // Deletes a key that has no subkeys; true when it is gone.

@@ -9,6 +9,8 @@
 #include "platform/picture.h"
 #include "startup/archiver_client.h"
 #include "startup/mode_selection.h"
+#include "uninstall/uninstall_window.h"
+#include "uninstall/uninstaller_start.h"
 #include "wizard/wizard.h"
 
 namespace qvx {
@@ -51,6 +53,7 @@ WizardServices program_services() {
   services.call_with_15_slots = call_with_15_slots;
   services.install = install;
   services.cleanup_temporary_files = cleanup_temporary_files;
+  services.open_uninstall_window = open_uninstall_window;
   return services;
 }
 
@@ -73,6 +76,9 @@ int start_up() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (wizard.window() && wizard.form().is_dialog_message(msg)) continue;
+    if (UninstallWindow* u = running_uninstall_window(); u && u->window() && u->form().is_dialog_message(msg)) {
+      continue;
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

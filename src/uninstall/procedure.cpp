@@ -163,6 +163,19 @@ std::vector<Text> directory_walk(const Text& dir) {
   return results;
 }
 
+void remove_empty_directories(SetupState& s, const Text& dir) {
+  // Children first; never a shared system folder, not even an empty one that happens to lie
+  // inside the install directory.
+  if (is_protected_folder(dir)) return;
+  s.search_results = directory_walk(dir);
+  for (const Text& d : s.search_results) {
+    if (directory_has_files(d) || is_protected_folder(d)) continue;
+    progress_line("删除目录: " + d);
+    RemoveDirectoryW(widen(d).c_str());
+  }
+  if (!directory_has_files(dir)) RemoveDirectoryW(widen(dir).c_str());
+}
+
 UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
   const Text dir = uninstall_directory(s);
   // Paths built from the product name must name the product's own folders and key.
@@ -235,18 +248,9 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
     if (inside(f, dir)) delete_plain_file(f);
   }
 
-  // 10-12: directories left empty, children first; never a shared system folder, not even an
-  // empty one that happens to lie inside the install directory.
+  // 10-12: directories left empty.
   item(ui, "获取剩余目录信息");
-  if (!is_protected_folder(dir)) {
-    s.search_results = directory_walk(dir);
-    for (const Text& d : s.search_results) {
-      if (directory_has_files(d) || is_protected_folder(d)) continue;
-      progress_line("删除目录: " + d);
-      RemoveDirectoryW(widen(d).c_str());
-    }
-    if (!directory_has_files(dir)) RemoveDirectoryW(widen(dir).c_str());
-  }
+  remove_empty_directories(s, dir);
   if (ui.set_progress) ui.set_progress(100);
   if (ui.finished) ui.finished();
   notify_dlls(s, notice::uninstall(2));

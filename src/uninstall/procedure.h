@@ -47,6 +47,11 @@ bool remove_registry_item(HKEY root, std::string_view path);
 // Directories below dir, every one after the directories below it; links are not followed.
 std::vector<Text> directory_walk(const Text& dir);
 
+// The sweep that ends the uninstall: every directory below dir (and dir itself) that holds no
+// file is removed, children first, each with its progress line; a directory that still holds
+// anything stays. Fills search_results.
+void remove_empty_directories(SetupState& s, const Text& dir);
+
 // Folders that are never removed as a whole, whatever a record says: drive roots and the
 // system's shared folders.
 bool is_protected_folder(const Text& path);

@@ -54,17 +54,18 @@ int write_uninstall_data_files(const Text& dir, std::string_view uninstall_data)
 }
 
 Text uninstaller_copy_command_line(std::string_view copy, std::string_view recorded_dir,
-                                   std::string_view own_dir, bool quiet) {
-  // The copy's path is quoted too: a temporary directory below a user name with a blank would
-  // otherwise be cut there, and every argument after it would move by one.
+                                   std::string_view own_dir, std::string_view extra) {
+  // The copy's path is quoted too: a temporary directory below a user name with a blank, or a
+  // product name with one, would otherwise be cut there and every argument after it would move
+  // by one.
   Text line = "\"" + Text(copy) + "\" \"" + Text(recorded_dir) + "\" \"" + Text(own_dir) + "\" " +
               Text(kCopyMarkerArgument);
-  if (quiet) line += " " + Text(kQuietSwitch);
+  if (!extra.empty()) line += " " + Text(extra);
   return line;
 }
 
 unique_handle start_uninstaller_copy(SetupState& s, const Text& own_program, std::string_view uninstall_data,
-                                     bool quiet) {
+                                     std::string_view extra, bool inherit_handles) {
   const std::size_t slash = rfind_char(own_program, '\\');
   const Text own_dir = slash == Text::npos ? Text() : own_program.substr(0, slash);
   const Bytes record = read_file(own_dir + "\\uninst.ini");
@@ -88,8 +89,12 @@ unique_handle start_uninstaller_copy(SetupState& s, const Text& own_program, std
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   const std::wstring application = widen(copy);
-  std::wstring line = widen(uninstaller_copy_command_line(copy, recorded_dir, own_dir, quiet));
-  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+  std::wstring line = widen(uninstaller_copy_command_line(copy, recorded_dir, own_dir, extra));
+  // The copy works in its own directory: a working directory inside the installation would keep
+  // that directory from being removed.
+  const std::wstring work = widen(temp_dir());
+  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, inherit_handles, 0, nullptr, work.c_str(),
+                      &si, &pi)) {
     return {};
   }
   CloseHandle(pi.hThread);

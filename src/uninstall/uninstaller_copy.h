@@ -35,16 +35,18 @@ Bytes own_uninstall_data();
 int write_uninstall_data_files(const Text& dir, std::string_view uninstall_data);
 
 // The copy's command line: its path and the three arguments, each in double quotes but the
-// last; with quiet, the quiet switch after them.
+// last, then `extra` (blank-separated) when it is not empty.
 Text uninstaller_copy_command_line(std::string_view copy, std::string_view recorded_dir,
-                                   std::string_view own_dir, bool quiet);
+                                   std::string_view own_dir, std::string_view extra);
 
 // The first start of the uninstaller at own_program: reads product_name and the recorded
 // install directory from uninst.ini beside it, fills a fresh uninstaller temporary directory
 // (config_dir) with the data files (variables substituted for this machine) and a copy of
-// own_program, and starts the copy. Returns the copy's process, or null when uninst.ini names
-// no usable product or the copy could not be written or started.
+// own_program, and starts the copy with `extra` after its three arguments. With
+// inherit_handles the copy inherits this process's inheritable handles. Returns the copy's
+// process, or null when uninst.ini names no usable product or the copy could not be written or
+// started.
 unique_handle start_uninstaller_copy(SetupState& s, const Text& own_program, std::string_view uninstall_data,
-                                     bool quiet);
+                                     std::string_view extra, bool inherit_handles);
 
 }  // namespace qvx

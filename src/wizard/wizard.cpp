@@ -85,8 +85,8 @@ bool Wizard::create() {
   if (services_.mode_selection) state_.start_mode = services_.mode_selection(state_);
   state_.wizard_visible = 1;
 
-  if (state_.start_mode == StartMode::uninstaller && state_.command_args.size() != 1) {
-    if (services_.open_uninstall_window) services_.open_uninstall_window(state_);
+  if (state_.start_mode == StartMode::uninstaller && services_.open_uninstall_window &&
+      services_.open_uninstall_window(state_)) {
     form_.destroy();
     return true;
   }

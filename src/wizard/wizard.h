@@ -26,8 +26,9 @@ struct WizardServices {
       call_with_15_slots;
   std::function<void(SetupState&)> install;
   std::function<void(SetupState&, bool with_payload_copy)> cleanup_temporary_files;
-  // Opens the uninstall window (a generated uninstaller's first or second start).
-  std::function<void(SetupState&)> open_uninstall_window;
+  // A generated uninstaller's start: its first start, its window or its quiet run. False when
+  // the command line is none of its own, and the bare wizard stays.
+  std::function<bool(SetupState&)> open_uninstall_window;
 };
 
 // Why the last installation check refused to start.

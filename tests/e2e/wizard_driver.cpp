@@ -51,9 +51,14 @@ std::vector<HWND> children(HWND parent) {
   return out;
 }
 
+// WM_GETTEXT rather than GetWindowText: the latter does not ask a window of another process,
+// so an edit box's text would read as its creation text.
 std::wstring text_of(HWND h) {
   wchar_t buffer[4096] = {};
-  GetWindowTextW(h, buffer, 4096);
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(h, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000, &copied)) {
+    GetWindowTextW(h, buffer, 4096);
+  }
   return buffer;
 }
 
