@@ -20,12 +20,12 @@
 namespace qvx {
 namespace {
 
-// The quiet run hands its outcome back in two steps. Windows does not delete the file of a
-// running program, and the first start, waiting for the outcome, runs from uninst.exe in the
-// install directory. So the copy removes everything else, writes its exit code (one byte) into
-// a pipe inherited from the first start, waits for the first start to end, and then deletes
-// uninst.exe and the directories left empty. Its arguments after the quiet switch: the pipe's
-// write handle and the first start's process id, in decimal.
+// The quiet run hands its outcome back through a pipe inherited from the first start, which
+// waits for it and runs from uninst.exe in the install directory. Windows does not delete the
+// file of a running program, so the copy first moves that file into its own directory (possible
+// on the same volume); otherwise it writes its exit code (one byte), waits for the first start
+// to end, and then deletes uninst.exe and the directories left empty. Its arguments after the
+// quiet switch: the pipe's write handle and the first start's process id, in decimal.
 struct Handover {
   unique_handle pipe;
   unique_handle first_start;
@@ -112,9 +112,16 @@ void quiet_first_start(SetupState& s) {
 
 void quiet_second_start(SetupState& s, UninstallWindow& window) {
   Handover handover = take_handover(s.command_args);
-  const UninstallOutcome outcome = window.run_uninstall_here(true);
   const Text dir = uninstall_directory(s);
   const Text first_start_file = dir.empty() ? Text() : dir + "\\uninst.exe";
+  // A running program's file cannot be deleted, but it can be moved on its own volume: out of
+  // the way, the install directory goes before the first start reports. Across volumes the
+  // file stays until the first start has ended (below).
+  const Text parked = uninstaller_temp_dir(s.product_name) + "\\uninst.exe.old";
+  if (handover.first_start && !dir.empty() && !uninstaller_temp_dir(s.product_name).empty()) {
+    MoveFileExW(widen(first_start_file).c_str(), widen(parked).c_str(), MOVEFILE_REPLACE_EXISTING);
+  }
+  const UninstallOutcome outcome = window.run_uninstall_here(true);
   int code = exit_code_of(outcome);
   if (outcome == UninstallOutcome::done && something_left(s, first_start_file)) code = kUninstallFailed;
 
@@ -135,8 +142,9 @@ void quiet_second_start(SetupState& s, UninstallWindow& window) {
     if (listed && file_exists(first_start_file)) {
       SetFileAttributesW(widen(first_start_file).c_str(), FILE_ATTRIBUTE_ARCHIVE);
       delete_file(first_start_file);
-      remove_empty_directories(s, dir);
     }
+    // The first start's working directory may have kept a directory too.
+    if (directory_exists(dir)) remove_empty_directories(s, dir);
   }
   remove_uninstaller_temp_dir(s);
   end_process(code);
