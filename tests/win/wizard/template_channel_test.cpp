@@ -30,15 +30,14 @@ std::intptr_t label(std::intptr_t code, std::intptr_t parameter = 0) {
 }
 std::intptr_t label(std::intptr_t code, const Text& text) { return label(code, reinterpret_cast<std::intptr_t>(text.c_str())); }
 
+BOOL CALLBACK collect(HWND h, LPARAM lp) {
+  reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+  return TRUE;
+}
+
 std::vector<HWND> children_of(HWND parent) {
   std::vector<HWND> out;
-  EnumChildWindows(
-      parent,
-      [](HWND h, LPARAM lp) {
-        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&out));
+  EnumChildWindows(parent, collect, reinterpret_cast<LPARAM>(&out));
   return out;
 }
 
@@ -106,6 +105,13 @@ TEST(TemplateChannel, PagesThroughTheLabel) {
 
   EXPECT_EQ(label(1012, 5), 0);  // unknown codes answer 0
   EXPECT_EQ(label(999), 0);
+
+  // The window moved: the hosts hear of it with its state.
+  run.notices.clear();
+  RECT rc{};
+  GetWindowRect(run.window_handle(), &rc);
+  SetWindowPos(run.window_handle(), nullptr, rc.left + 7, rc.top + 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(run.notices, std::vector<Text>{"，整数型，1004……，整数型，0"});
 }
 
 TEST(TemplateChannel, PageBodiesInTheWizardsStyle) {
