@@ -4,6 +4,7 @@
 //   wizard_driver click CAPTION TEXT       presses the button whose caption is TEXT
 //   wizard_driver tick CAPTION TEXT        ticks the check box whose caption is TEXT
 //   wizard_driver until CAPTION TEXT       waits (up to a minute) for a visible control reading TEXT
+//   wizard_driver current CAPTION          prints the current page (label channel 1007)
 //   wizard_driver rect CAPTION             prints the window's rectangle: left top width height
 //   wizard_driver texts CAPTION            prints the visible texts of the window, one per line
 // With the environment variable QVX_DESKTOP set, the driver works on that desktop (the Wine
@@ -78,7 +79,7 @@ int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argc < 3) {
-    std::fputs("usage: wizard_driver wait|page|click|tick|until|rect|texts CAPTION [ARG]\n", stderr);
+    std::fputs("usage: wizard_driver wait|page|current|click|tick|until|rect|texts CAPTION [ARG]\n", stderr);
     return 2;
   }
   const std::wstring command = argv[1];
@@ -104,6 +105,12 @@ int main() {
       Sleep(50);
     }
     return 1;
+  }
+  if (command == L"current") {
+    HWND label = child_with_text(wizard, kSpareTitleText, false);
+    if (!label) return 1;
+    std::printf("%d\n", static_cast<int>(SendMessageW(label, kLabelFeedbackMessage, 1007, 0)));
+    return 0;
   }
   if (command == L"click" || command == L"tick") {
     HWND control = child_with_text(wizard, arg, true);
