@@ -275,9 +275,11 @@ void PictureObject::paint(HDC dc, const RECT& client) {
   DeleteDC(memory);
 }
 
+// Not make_shared: built without RTTI, it links the runtime's type_info comparison and with it
+// the exception machinery, tens of KB the stub never uses.
 void make_picture_objects(SetupState& state) {
-  for (auto& object : state.picture_objects) object = std::make_shared<PictureObject>();
-  state.uninstall_object = std::make_shared<PictureObject>();
+  for (auto& object : state.picture_objects) object.reset(new PictureObject);
+  state.uninstall_object.reset(new PictureObject);
 }
 
 }  // namespace qvx

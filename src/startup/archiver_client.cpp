@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/archiver_command.h"
+#include "core/compressed_data.h"
 #include "core/directory_path.h"
 #include "platform/files.h"
 #include "platform/package_file.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr wchar_t kDllResourceName[] = L"ARCHIVER_DLL";
 constexpr char kDllFileName[] = "7-zip32.dll";
 constexpr char kDllDirPrefix[] = "qvx-7z-";
+constexpr std::size_t kDllSizeLimit = 16 * 1024 * 1024;
 
 using ArchiverProc = BOOL(CALLBACK*)(HWND, UINT, UINT, LPVOID);
 using SevenZipFn = int(WINAPI*)(HWND, LPCSTR, LPSTR, DWORD);
@@ -68,13 +70,16 @@ BOOL CALLBACK archiver_progress(HWND, UINT, UINT state, LPVOID info) {
   return TRUE;
 }
 
+// The DLL is stored as a gzip member; its CRC is checked as it is inflated, so a damaged stub
+// writes no DLL rather than a broken one.
 Bytes embedded_dll() {
   HRSRC res = FindResourceW(nullptr, kDllResourceName, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   if (!res) return {};
   HGLOBAL data = LoadResource(nullptr, res);
   const DWORD size = SizeofResource(nullptr, res);
   const void* bytes = data ? LockResource(data) : nullptr;
-  return bytes ? Bytes(static_cast<const char*>(bytes), size) : Bytes();
+  if (!bytes) return {};
+  return gunzip(std::string_view(static_cast<const char*>(bytes), size), kDllSizeLimit);
 }
 
 // Earlier runs leave their directory behind (the DLL is loaded until the process ends); remove
