@@ -83,6 +83,9 @@ struct SetupState {
   StartMode start_mode = StartMode::none;
   std::int32_t wizard_visible = 0;
   Text config_dir;
+  // A setup package whose configuration block is missing or does not unpack (mode tag "qvx-1"
+  // all the same): it cannot be installed and must not show an empty wizard.
+  bool package_damaged = false;
   Text config_archive_password;
   Text payload_archive_path;
   Text install_mode;

@@ -7,6 +7,7 @@
 #include "install/dll_calls.h"
 #include "install/install_view.h"
 #include "install/progress.h"
+#include "platform/run_log.h"
 #include "startup/archiver_client.h"
 
 namespace qvx {
@@ -60,7 +61,27 @@ PayloadOutcome extract_payload(SetupState& s) {
   outcome.ok = extract_archive(s, s.payload_archive_path, s.install_dir.str(), s.install_password,
                                installation_progress, s.payload_include_list.str(), s.payload_exclude_list.str());
   outcome.archiver_error = archiver_last_error();
+  outcome.failed_files = archiver_failed_files();
+  if (!outcome.ok) {
+    for (const ArchiverFailure& f : outcome.failed_files) {
+      log_failure((f.system_error ? "无法写入文件 " : "文件数据已损坏 ") + f.path, f.system_error);
+    }
+    log_failure("解压 " + s.payload_archive_path + " 到 " + s.install_dir.str() + ": " +
+                extraction_failure_text(outcome.archiver_error));
+  }
   return outcome;
+}
+
+Text extraction_failure_message(const PayloadOutcome& outcome) {
+  Text text = extraction_failure_text(outcome.archiver_error);
+  if (outcome.failed_files.empty()) return text;
+  const ArchiverFailure& first = outcome.failed_files.front();
+  text += "\r\n\r\n" + first.path;
+  if (first.system_error) text += "\r\n" + system_error_text(first.system_error);
+  if (outcome.failed_files.size() > 1) {
+    text += "\r\n（另有 " + dec(static_cast<std::int64_t>(outcome.failed_files.size() - 1)) + " 个文件未能写入）";
+  }
+  return text;
 }
 
 Text extraction_failure_text(int archiver_error) {

@@ -28,6 +28,8 @@ struct WizardServices {
   std::function<void(SetupState&, bool with_payload_copy)> cleanup_temporary_files;
   // Opens the uninstall window (a generated uninstaller's first or second start).
   std::function<void(SetupState&)> open_uninstall_window;
+  // Claims the product's setup for this process; false when another setup of it is running.
+  std::function<bool(const Text& product_name)> claim_single_instance;
 };
 
 // Why the last installation check refused to start.
@@ -37,6 +39,8 @@ enum class CheckFailure { none, empty_path, wrong_password, password_cancelled }
 inline constexpr int kExitInstalled = 0;
 inline constexpr int kExitCancelled = 1;
 inline constexpr int kExitFailed = 2;
+// Another setup of the same product is running (the system's ERROR_INSTALL_ALREADY_RUNNING).
+inline constexpr int kExitAlreadyRunning = 1618;
 
 class Wizard {
  public:
@@ -91,6 +95,12 @@ class Wizard {
   // After a failed extraction: a message box naming the failure (visible modes), and the
   // finished page says that the installation is incomplete and offers no options.
   void show_installation_failure(std::string_view reason);
+  // The package cannot be installed (no role, no configuration): says so unless the run is in
+  // the background, and ends the process with kExitFailed.
+  void end_damaged_package();
+  // Another setup of the product runs: says so unless in the background, ends with
+  // kExitAlreadyRunning.
+  void end_already_running();
 
  private:
   std::vector<std::int32_t> notify(std::string_view notice);
@@ -112,6 +122,8 @@ class Wizard {
   WizardServices services_;
   Form form_;
   CheckFailure last_check_failure_ = CheckFailure::none;
+  // The payload did not arrive whole: the finished page then ends the run with kExitFailed.
+  bool installation_failed_ = false;
 };
 
 // The wizard of this process while it exists (the progress lines and the installation reach

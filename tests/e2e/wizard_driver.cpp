@@ -7,6 +7,8 @@
 //   wizard_driver current CAPTION          prints the current page (label channel 1007)
 //   wizard_driver rect CAPTION             prints the window's rectangle: left top width height
 //   wizard_driver texts CAPTION            prints the visible texts of the window, one per line
+//   wizard_driver box CAPTION [BUTTON]     waits (up to 30 s) for a message box with that caption,
+//                                          prints its texts and presses BUTTON (an id, 1 = OK)
 // With the environment variable QVX_DESKTOP set, the driver works on that desktop (the Wine
 // virtual desktop the wizard runs in). Exit code 0 on success, 1 when the window or control was
 // not found in time.
@@ -73,18 +75,54 @@ void print_utf8(const std::wstring& w) {
   std::fputc('\n', stdout);
 }
 
+BOOL CALLBACK find_box(HWND h, LPARAM lp) {
+  auto* want = reinterpret_cast<std::pair<std::wstring, HWND>*>(lp);
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  if (lstrcmpW(cls, L"#32770") == 0 && IsWindowVisible(h) && text_of(h) == want->first) {
+    want->second = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int answer_box(const std::wstring& caption, int button) {
+  for (int i = 0; i < 600; ++i) {
+    enter_desktop();
+    std::pair<std::wstring, HWND> want{caption, nullptr};
+    EnumWindows(find_box, reinterpret_cast<LPARAM>(&want));
+    if (want.second) {
+      Sleep(200);
+      for (HWND h : children(want.second)) {
+        wchar_t cls[64] = {};
+        GetClassNameW(h, cls, 64);
+        if (lstrcmpiW(cls, L"Static") == 0 && !text_of(h).empty()) print_utf8(text_of(h));
+      }
+      std::fflush(stdout);
+      PostMessageW(want.second, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(want.second, button)));
+      return 0;
+    }
+    Sleep(50);
+  }
+  std::fputs("wizard_driver: no message box\n", stderr);
+  return 1;
+}
+
 }  // namespace
 
 int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argc < 3) {
-    std::fputs("usage: wizard_driver wait|page|current|click|tick|until|rect|texts CAPTION [ARG]\n", stderr);
+    std::fputs("usage: wizard_driver wait|page|current|click|tick|until|rect|texts|box CAPTION [ARG]
+", stderr);
     return 2;
   }
   const std::wstring command = argv[1];
   const std::wstring caption = argv[2];
   const std::wstring arg = argc > 3 ? argv[3] : L"";
+  if (command == L"box") return answer_box(caption, arg.empty() ? IDOK : _wtoi(arg.c_str()));
   HWND wizard = find_wizard(caption, command == L"wait" && !arg.empty() ? _wtoi(arg.c_str()) : 20);
   if (!wizard) {
     std::fputs("wizard_driver: no wizard window\n", stderr);

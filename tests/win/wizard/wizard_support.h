@@ -180,6 +180,7 @@ class WizardRun {
       ++installs;
       if (install_with) install_with(s);
     };
+    if (claim) services.claim_single_instance = claim;
     wizard = std::make_unique<Wizard>(state, services);
     ASSERT_TRUE(wizard->create());
   }
@@ -199,6 +200,7 @@ class WizardRun {
   std::unique_ptr<Wizard> wizard;
   std::function<std::vector<std::int32_t>(std::string_view)> answer;
   std::function<void(SetupState&)> install_with;  // the installation itself, when the test wants one
+  std::function<bool(const Text&)> claim;          // the single-instance claim, when the test wants one
   std::vector<Text> notices;
   std::vector<std::pair<std::uintptr_t, std::array<std::uintptr_t, 15>>> hook_calls;
   std::vector<int> exit_codes;
