@@ -115,8 +115,7 @@ int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argc < 3) {
-    std::fputs("usage: wizard_driver wait|page|current|click|tick|until|rect|texts|box CAPTION [ARG]
-", stderr);
+    std::fputs("usage: wizard_driver wait|page|current|click|tick|until|rect|texts|box CAPTION [ARG]\n", stderr);
     return 2;
   }
   const std::wstring command = argv[1];
