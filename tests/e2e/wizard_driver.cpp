@@ -18,8 +18,8 @@
 //   wizard_driver dialog-rect CAPTION      waits for such a dialog and prints its rectangle
 //   wizard_driver answer CAPTION BUTTON    waits for it, prints its texts and presses BUTTON:
 //                                          yes, no, ok or cancel
-//   wizard_driver input CAPTION TEXT       waits for the input box, prints "masked" or "plain",
-//                                          types TEXT and presses OK
+//   wizard_driver input CAPTION TEXT       waits for the input box, prints "masked" or "plain"
+//                                          and types TEXT (answer ... ok gives it)
 // Programs and windows that exist before the wizard:
 //   wizard_driver watch CAPTION PROGRAM [ARGS...]
 //                                          runs PROGRAM until it ends, prints "window" when a
@@ -284,9 +284,9 @@ int dialog_command(const std::wstring& command, const std::wstring& caption, con
       return 1;
     }
     std::puts((GetWindowLongW(edit, GWL_STYLE) & ES_PASSWORD) ? "masked" : "plain");
-    std::fflush(stdout);
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arg.c_str()));
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    return 0;
   }
   // Until the dialog is gone.
   for (int i = 0; i < 200 && IsWindow(dialog); ++i) Sleep(25);
@@ -383,7 +383,12 @@ int main() {
       return 1;
     }
     if (command == L"edit") {
-      print_utf8(text_of(edit));
+      // Asked of the box itself: the text another process sees of an edit box is the one it
+      // was created with.
+      wchar_t buffer[1024] = {};
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutW(edit, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000, &ignored);
+      print_utf8(buffer);
     } else {
       SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arg.c_str()));
     }
