@@ -36,9 +36,11 @@ void installation_progress(SetupState& s, const Text& file, int percent) {
     Text relative = file;
     if (const std::size_t at = relative.find(prefix); at != Text::npos) relative.erase(at, prefix.size());
     s.installed_files_log += file + "\r\n";
-    if (s.progress_hooks.size() >= 2) {
-      // The hook reads the name while it runs; the kept entry outlives the call.
-      call_hook(s.progress_hooks[1], reinterpret_cast<std::uintptr_t>(s.reported_files.back().c_str()));
+    // Hooks come in pairs (percentage, file name), one pair per host request; every pair is
+    // called, so a request after a refused one still hears about the files. The hook reads the
+    // name while it runs; the kept entry outlives the call.
+    for (std::size_t i = 1; i < s.progress_hooks.size(); i += 2) {
+      call_hook(s.progress_hooks[i], reinterpret_cast<std::uintptr_t>(s.reported_files.back().c_str()));
     }
     progress_line(Text(kExtractLine) + relative);
   }
@@ -48,7 +50,9 @@ void installation_progress(SetupState& s, const Text& file, int percent) {
     last_pump = now;
     pump_messages();
   }
-  if (!s.progress_hooks.empty()) call_hook(s.progress_hooks[0], static_cast<std::uintptr_t>(percent));
+  for (std::size_t i = 0; i < s.progress_hooks.size(); i += 2) {
+    call_hook(s.progress_hooks[i], static_cast<std::uintptr_t>(percent));
+  }
 }
 
 PayloadOutcome extract_payload(SetupState& s) {

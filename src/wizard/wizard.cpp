@@ -83,6 +83,7 @@ bool Wizard::create() {
   connect_handlers();
 
   if (services_.mode_selection) state_.start_mode = services_.mode_selection(state_);
+  make_callback_window();
   state_.wizard_visible = 1;
 
   if (state_.start_mode == StartMode::uninstaller && state_.command_args.size() != 1) {

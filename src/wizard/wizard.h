@@ -81,6 +81,8 @@ class Wizard {
 
   // The label channel ("备用_主标题"): a command code and a parameter, an integer answer.
   std::intptr_t label_command(std::intptr_t code, std::intptr_t parameter);
+  // The callback window's query function: a code and a parameter, an integer answer.
+  std::intptr_t query(std::intptr_t code, std::intptr_t parameter);
 
   // Installing page: the installing picture (or the status list), then the installing page.
   void show_installing_picture();
@@ -101,6 +103,10 @@ class Wizard {
   void on_page_changed(int position);
   void on_timer();
   void browse();
+  void make_callback_window();
+  HWND build_template_page(std::string_view title, std::string_view subtitle);
+  TemplatePagesRecord* fill_template_pages();
+  bool install_for_host(const Text& password);
 
   SetupState& state_;
   WizardServices services_;
