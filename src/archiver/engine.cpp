@@ -45,7 +45,7 @@ std::unique_ptr<InStream> open_archive_input(const std::u16string& path) {
   return std::make_unique<ConcatInStream>(std::move(parts));
 }
 
-Code run_command(std::string_view command_gbk, ProgressSink* sink) {
+Code run_command(std::string_view command_gbk, ProgressSink* sink, std::vector<Failure>* failures) {
   init_primitives();
   Command cmd;
   Code c = parse_command(gbk_to_utf16(command_gbk), cmd);
@@ -63,6 +63,7 @@ Code run_command(std::string_view command_gbk, ProgressSink* sink) {
   req.flat = cmd.flat;
   req.includes = std::move(cmd.includes);
   req.excludes = std::move(cmd.excludes);
+  req.failures = failures;
   if (req.root.empty() || !os::create_directories(req.root)) return Code::make_directory;
   return extract_archive(a, ctx, req, sink);
 }

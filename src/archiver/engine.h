@@ -12,8 +12,10 @@ namespace qvx::arc {
 // Prepares the primitives' tables once (run_command and check_archive do it themselves).
 void init_primitives();
 
-// Runs the command (see command.h). The sink, when given, receives the progress on this thread.
-[[nodiscard]] Code run_command(std::string_view command_gbk, ProgressSink* sink);
+// Runs the command (see command.h). The sink, when given, receives the progress on this thread;
+// failures, when given, every file that could not be written.
+[[nodiscard]] Code run_command(std::string_view command_gbk, ProgressSink* sink,
+                               std::vector<Failure>* failures = nullptr);
 
 // Whether the file (GBK path) holds an archive whose header reads without fault.
 [[nodiscard]] bool check_archive(std::string_view path_gbk);

@@ -80,6 +80,13 @@ class Extractor {
     if (first_error_ == Code::ok) first_error_ = c;
   }
 
+  // Records a failure of the file or directory being worked on; system_error is read from the
+  // failing call before anything else runs.
+  void record_item(Code c, std::uint32_t system_error) {
+    record(c);
+    if (req_.failures) req_.failures->push_back({c, system_error, shown_});
+  }
+
   os::Path join(const std::vector<std::u16string>& parts, std::size_t n) const {
     os::Path p = req_.root;
     for (std::size_t i = 0; i < n; ++i) {
@@ -109,13 +116,13 @@ class Extractor {
   void begin_info(const Entry& e, const std::vector<std::u16string>& parts, std::uint64_t size) {
     info_.clear();
     info_.set_sizes(size, 0);
-    std::u16string shown = display_root_;
+    shown_ = display_root_;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (i) shown += os::kSeparator;
-      shown += parts[i];
+      if (i) shown_ += os::kSeparator;
+      shown_ += parts[i];
     }
     info_.set_source(utf16_to_gbk(e.name));
-    info_.set_destination(utf16_to_gbk(shown));
+    info_.set_destination(utf16_to_gbk(shown_));
     std::uint64_t packed = 0;
     std::uint32_t crc = 0;
     const char* method = "";
@@ -133,7 +140,7 @@ class Extractor {
     begin_info(e, parts, 0);
     if (!report(kBegin)) return Code::user_cancel;
     if (!make_dirs(parts, parts.size())) {
-      record(Code::make_directory);
+      record_item(Code::make_directory, os::last_error());
       return Code::make_directory;
     }
     dirs_.emplace_back(static_cast<std::size_t>(&e - a_.entries.data()), join(parts, parts.size()));
@@ -198,8 +205,8 @@ class Extractor {
     if (e.has_stream && !seek_stream(e)) return Code::ok;  // recorded with its folder
     PartialFile file;
     file.path = join(parts, parts.size());
-    if (!make_dirs(parts, parts.size() - 1)) record(Code::make_directory);
-    else if (!(file.out = os::create_file(file.path))) record(Code::cannot_write);
+    if (!make_dirs(parts, parts.size() - 1)) record_item(Code::make_directory, os::last_error());
+    else if (!(file.out = os::create_file(file.path))) record_item(Code::cannot_write, os::last_error());
     // Without a file the stream is still read, so the folder stays in step for later entries.
     std::uint32_t crc = CRC_INIT_VAL;
     std::uint64_t written = 0, reported = 0;
@@ -214,8 +221,9 @@ class Extractor {
       }
       crc = CrcUpdate(crc, buf_.data(), got);
       if (file.out && !file.out->write(buf_.data(), got)) {
+        const std::uint32_t why = os::last_error();
         file.discard();
-        record(Code::cannot_write);
+        record_item(Code::cannot_write, why);
       }
       written += got;
       if (written - reported >= kChunk) {
@@ -234,13 +242,14 @@ class Extractor {
     const auto expected = e.has_stream ? a_.streams.substreams[e.substream].crc : std::optional<std::uint32_t>{};
     if (expected && CRC_GET_DIGEST(crc) != *expected) {
       file.discard();
-      record(data_error(e.folder, Code::file_crc));
+      record_item(data_error(e.folder, Code::file_crc), 0);
       return Code::ok;
     }
     auto out = std::move(file.out);
     if (!out->finish(e.mtime)) {
+      const std::uint32_t why = os::last_error();
       (void)os::remove_file(file.path);
-      record(Code::cannot_write);
+      record_item(Code::cannot_write, why);
       return Code::ok;
     }
     if (e.attrib) os::set_attributes(file.path, *e.attrib, false);
@@ -253,6 +262,7 @@ class Extractor {
   ProgressSink* sink_;
   std::u16string display_root_;
   ProgressInfo info_;
+  std::u16string shown_;  // the entry being worked on, as reported
   Buffer buf_;
   Code first_error_ = Code::ok;
   std::vector<bool> folder_failed_;

@@ -52,6 +52,10 @@ std::unique_ptr<OutFile> create_file(const Path& path);
 
 [[nodiscard]] bool remove_file(const Path& path);
 
+// The system's code for the last failure of a call above (GetLastError on Windows, errno
+// elsewhere), read before any other call is made.
+std::uint32_t last_error();
+
 // Windows attribute bits of the archive (with 7-Zip's Unix mode in the high half when bit
 // 0x8000 is set) and the modification time; errors are ignored, as the data is already written.
 void set_attributes(const Path& path, std::uint32_t attrib, bool is_dir);

@@ -178,6 +178,8 @@ std::unique_ptr<OutFile> create_file(const Path& path) {
 
 bool remove_file(const Path& path) { return ::unlink(to_utf8(path).c_str()) == 0; }
 
+std::uint32_t last_error() { return static_cast<std::uint32_t>(errno); }
+
 void set_attributes(const Path& path, std::uint32_t attrib, bool is_dir) {
   constexpr std::uint32_t kUnixExtension = 0x8000;
   constexpr std::uint32_t kReadOnly = 0x1;

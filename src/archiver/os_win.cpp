@@ -148,7 +148,10 @@ Kind kind_of(const Path& path) {
 
 bool make_directory(const Path& path) {
   if (CreateDirectoryW(w(path), nullptr)) return true;
-  return kind_of(path) == Kind::directory;
+  const DWORD error = GetLastError();
+  const bool there = kind_of(path) == Kind::directory;
+  SetLastError(error);  // the caller reports why the creation failed, not what the look found
+  return there;
 }
 
 std::unique_ptr<OutFile> create_file(const Path& path) {
@@ -179,6 +182,8 @@ bool remove_file(const Path& path) {
   SetFileAttributesW(w(path), FILE_ATTRIBUTE_NORMAL);
   return DeleteFileW(w(path)) != 0;
 }
+
+std::uint32_t last_error() { return GetLastError(); }
 
 void set_attributes(const Path& path, std::uint32_t attrib, bool is_dir) {
   // Only the plain attribute bits; directory, reparse, compressed and the Unix extension half are

@@ -1,7 +1,8 @@
 // sevenzip: the archive engine from the command line, through the same entry point as the DLL.
 //   sevenzip [--progress] "COMMAND TEXT"
 // The command text is taken in the terminal's UTF-8 and handed to the engine as GBK, as the DLL
-// receives it. Exit 0 on success; otherwise the API's return value in hex on stderr and exit 1.
+// receives it. Exit 0 on success; otherwise the files that could not be written and then the
+// API's return value in hex on stderr, and exit 1.
 // --progress prints each callback: state, item size, written bytes, destination path.
 #include <cstdio>
 #include <cstring>
@@ -35,9 +36,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   PrintingSink sink;
-  qvx::arc::Code c = qvx::arc::run_command(gbk, progress ? &sink : nullptr);
+  std::vector<qvx::arc::Failure> failures;
+  qvx::arc::Code c = qvx::arc::run_command(gbk, progress ? &sink : nullptr, &failures);
   std::fflush(stdout);
   if (c == qvx::arc::Code::ok) return 0;
+  // Each file that could not be written (code, errno, path), then the return value last.
+  for (const auto& f : failures) {
+    std::fprintf(stderr, "%s: %#x, errno %u\n", qvx::gbk_to_utf8(qvx::utf16_to_gbk(f.path)).c_str(),
+                 static_cast<unsigned>(f.code), f.system_error);
+  }
   std::fprintf(stderr, "%#x\n", static_cast<unsigned>(c));
   return 1;
 }

@@ -8,7 +8,6 @@
 
 namespace qvx {
 namespace {
-constexpr unsigned char kMagic[4] = {0x0D, 0x0F, 0x3E, 0x03};
 
 std::uint32_t le32(std::string_view s, std::size_t at) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) |
@@ -21,7 +20,7 @@ std::uint32_t le32(std::string_view s, std::size_t at) {
 Bytes decompress_data(std::string_view stored) {
   if (stored.size() < 8) return {};
   for (int i = 0; i < 4; ++i) {
-    if (static_cast<unsigned char>(stored[i]) != kMagic[i]) return {};
+    if (static_cast<unsigned char>(stored[i]) != kCompressedDataMagic[i]) return {};
   }
   const auto size = static_cast<std::int32_t>(le32(stored, 4));
   if (size <= 0) return {};
@@ -54,19 +53,27 @@ Bytes decompress_data(std::string_view stored) {
   return out;
 }
 
-Bytes compress_data(std::string_view data, int level) {
-  uLongf bound = compressBound(static_cast<uLong>(data.size()));
-  Bytes out(8 + bound, '\0');
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(kMagic[i]);
-  const auto n = static_cast<std::uint32_t>(data.size());
-  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-  if (compress2(reinterpret_cast<Bytef*>(out.data() + 8), &bound,
-                reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
-                level) != Z_OK) {
-    return {};
+Bytes gunzip(std::string_view member, std::size_t max_size) {
+  if (member.size() < 18 || member.size() > std::numeric_limits<uInt>::max()) return {};
+  Bytes out;
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return {};  // 16: gzip wrapper only
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(member.data()));
+  z.avail_in = static_cast<uInt>(member.size());
+  int rc = Z_OK;
+  while (rc == Z_OK && out.size() < max_size) {
+    const std::size_t have = out.size();
+    const auto grow = static_cast<uInt>(std::min<std::size_t>(
+        {max_size - have, std::max<std::size_t>(have, 64 * 1024), std::numeric_limits<uInt>::max()}));
+    out.resize(have + grow);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + have);
+    z.avail_out = grow;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.resize(have + grow - z.avail_out);
   }
-  out.resize(8 + bound);
-  return out;
+  const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+  inflateEnd(&z);
+  return whole ? out : Bytes();
 }
 
 }  // namespace qvx

@@ -1,6 +1,9 @@
 #include "core/package_blocks.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
 
 namespace qvx::blocks {
 namespace {
@@ -30,37 +33,53 @@ Bytes read_at(ByteFile& file, std::uint64_t offset, std::uint64_t n) {
 }
 
 // A search buffer: the tail of the previous window followed by the current window, in one
-// allocation that is reused, so a 15 MiB window costs 15 MiB however long the file is.
+// allocation that is reused, so a 15 MiB window costs 15 MiB however long the file is. Nothing
+// is zero-filled: every window is read straight into place.
 class Window {
  public:
   // Reads the next n bytes behind the kept tail.
   void fill_forward(ByteFile& file, std::uint64_t n) {
-    buf_.resize(keep_len_ + static_cast<std::size_t>(n));
+    const std::size_t need = keep_len_ + static_cast<std::size_t>(n);
+    if (need > capacity_) {
+      std::unique_ptr<char[]> grown(new char[need]);
+      std::memcpy(grown.get(), buf_.get(), keep_len_);
+      buf_ = std::move(grown);
+      capacity_ = need;
+    }
     std::size_t got = 0;
     while (got < n) {
-      std::size_t r = file.read(buf_.data() + keep_len_ + got, static_cast<std::size_t>(n) - got);
+      std::size_t r = file.read(buf_.get() + keep_len_ + got, static_cast<std::size_t>(n) - got);
       if (r == 0) break;
       got += r;
     }
-    buf_.resize(keep_len_ + got);
-    fresh_ = got;
+    len_ = keep_len_ + got;
   }
-  std::string_view view() const { return buf_; }
-  std::string_view fresh() const { return std::string_view(buf_).substr(keep_len_); }
+  std::string_view view() const { return {buf_.get(), len_}; }
+  std::string_view fresh() const { return view().substr(keep_len_); }
   std::size_t kept() const { return keep_len_; }
   // Keeps the last n bytes for the next window.
   void keep_tail(std::size_t n) {
-    n = std::min(n, buf_.size());
-    std::copy(buf_.end() - static_cast<std::ptrdiff_t>(n), buf_.end(), buf_.begin());
-    buf_.resize(n);
-    keep_len_ = n;
+    n = std::min(n, len_);
+    std::memmove(buf_.get(), buf_.get() + len_ - n, n);
+    len_ = keep_len_ = n;
   }
 
  private:
-  Bytes buf_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t capacity_ = 0;
+  std::size_t len_ = 0;
   std::size_t keep_len_ = 0;
-  std::size_t fresh_ = 0;
 };
+
+// The first occurrence of a marker at or after `from`. Horspool's skip table steps over most of a
+// window of compressed data a marker's length at a time, where a plain find stops at every byte
+// that equals the marker's first one.
+std::size_t find_marker(std::string_view hay, std::string_view marker, std::size_t from = 0) {
+  if (from > hay.size()) return std::string_view::npos;
+  const auto at = std::search(hay.begin() + static_cast<std::ptrdiff_t>(from), hay.end(),
+                              std::boyer_moore_horspool_searcher(marker.begin(), marker.end()));
+  return at == hay.end() ? std::string_view::npos : static_cast<std::size_t>(at - hay.begin());
+}
 
 }  // namespace
 
@@ -72,40 +91,52 @@ Bytes forward_block_read(ByteFile& file, std::string_view start, std::string_vie
   if (!file.seek(0)) return {};
 
   bool have_start = false;
+  bool have_end = false;         // copy mode: the rest of this window still goes to the copy
   std::uint64_t content_at = 0;  // file offset of the first content byte
-  // The tail of the previous window stays in front of the next one so that a marker cut by a
-  // window boundary is still seen. Reads stay sequential; only the searches look wider.
+  // The tail of the previous piece stays in front of the next one so that a marker cut by a
+  // boundary is still seen. Reads stay sequential; only the searches look wider.
   const std::size_t keep = std::max(s.size(), e.size()) - 1;
   Window win;
   for (std::uint64_t w = 0; w < size; w += kForwardWindowSize) {
-    win.fill_forward(file, std::min(kForwardWindowSize, size - w));
-    const std::string_view view = win.view();
-    const std::uint64_t view_at = w - win.kept();
-
-    std::size_t search_from = 0;
-    if (!have_start) {
-      std::size_t p = view.find(s);
-      if (p != std::string_view::npos) {
-        have_start = true;
-        content_at = view_at + p + s.size();
-        search_from = p + s.size();
-        if (copy_to && !copy_to->write(view.substr(p))) return {};
+    // A window is read and searched in pieces that stay in the processor's cache; what the
+    // caller sees (the copy up to the end of the window, progress per window) is the window's.
+    const std::uint64_t window_end = std::min(w + kForwardWindowSize, size);
+    for (std::uint64_t piece = w; piece < window_end; piece += kForwardPieceSize) {
+      win.fill_forward(file, std::min(kForwardPieceSize, window_end - piece));
+      const std::string_view view = win.view();
+      const std::uint64_t view_at = piece - win.kept();
+      if (have_end) {
+        if (!copy_to->write(win.fresh())) return {};
+        win.keep_tail(keep);
+        continue;
       }
-    } else if (copy_to) {
-      if (!copy_to->write(win.fresh())) return {};
-    }
 
-    if (have_start) {
-      // The end marker counts only behind the start marker's suffix.
-      const std::size_t floor =
-          content_at > view_at ? static_cast<std::size_t>(content_at - view_at) : 0;
-      std::size_t q = view.find(e, std::max(search_from, floor));
-      if (q != std::string_view::npos) {
-        if (copy_to) return {};
-        return read_at(file, content_at, view_at + q - content_at);
+      std::size_t search_from = 0;
+      if (!have_start) {
+        std::size_t p = find_marker(view, s);
+        if (p != std::string_view::npos) {
+          have_start = true;
+          content_at = view_at + p + s.size();
+          search_from = p + s.size();
+          if (copy_to && !copy_to->write(view.substr(p))) return {};
+        }
+      } else if (copy_to) {
+        if (!copy_to->write(win.fresh())) return {};
       }
+
+      if (have_start) {
+        // The end marker counts only behind the start marker's suffix.
+        const std::size_t floor =
+            content_at > view_at ? static_cast<std::size_t>(content_at - view_at) : 0;
+        std::size_t q = find_marker(view, e, std::max(search_from, floor));
+        if (q != std::string_view::npos) {
+          if (!copy_to) return read_at(file, content_at, view_at + q - content_at);
+          have_end = true;
+        }
+      }
+      win.keep_tail(keep);
     }
-    win.keep_tail(keep);
+    if (have_end) return {};
     if (progress) {
       progress(static_cast<int>(static_cast<double>(w + 1) / static_cast<double>(size) * 100.0));
     }
@@ -123,8 +154,9 @@ Bytes reverse_block_read(ByteFile& file, std::string_view end, std::string_view 
   std::uint64_t x_at = 0;
   Bytes buf;    // this window followed by the first bytes of the later one
   Bytes carry;  // the first bytes of the later window, for markers cut by a boundary
-  for (std::uint64_t d = size; d > 0;) {
-    const std::uint64_t u = d > kForwardWindowSize ? d - kForwardWindowSize : 0;
+  std::uint64_t window = kReverseFirstWindowSize;
+  for (std::uint64_t d = size; d > 0; window = std::min(window * 4, kForwardWindowSize)) {
+    const std::uint64_t u = d > window ? d - window : 0;
     buf.resize(static_cast<std::size_t>(d - u));
     std::size_t got = 0;
     if (file.seek(u)) {
@@ -167,7 +199,7 @@ Bytes stub_image_read(ByteFile& file, std::string_view start) {
   for (std::uint64_t w = 0; w < size; w += kStubWindowSize) {
     win.fill_forward(file, std::min(kStubWindowSize, size - w));
     const std::uint64_t view_at = w - win.kept();
-    std::size_t p = win.view().find(m);
+    std::size_t p = find_marker(win.view(), m);
     if (p != std::string_view::npos) {
       const std::uint64_t a = view_at + p;
       if (a == 0) return {};

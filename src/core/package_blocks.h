@@ -25,6 +25,13 @@ inline constexpr std::string_view kUninstallerTag = "qvx-2";
 
 inline constexpr std::uint64_t kForwardWindowSize = 15 * 1024 * 1024;
 inline constexpr std::uint64_t kStubWindowSize = 5 * 1024 * 1024;
+// The forward search reads and searches each window in pieces of this size, so that the bytes
+// are still in the processor's cache when they are searched and copied.
+inline constexpr std::uint64_t kForwardPieceSize = 256 * 1024;
+// The reverse search starts with a window this small and makes each next one four times larger,
+// up to kForwardWindowSize: a configuration archive of a few KB then costs a few KB of reading,
+// whatever the size of the package in front of it.
+inline constexpr std::uint64_t kReverseFirstWindowSize = 64 * 1024;
 
 // Offset of the archive inside a payload copied out of a package: the start marker and 0x01.
 inline constexpr std::uint64_t kPayloadCopyArchiveOffset = 19;
@@ -40,8 +47,9 @@ using ProgressFn = std::function<void(int percent)>;
 Bytes forward_block_read(ByteFile& file, std::string_view start, std::string_view end,
                          ByteFile* copy_to = nullptr, const ProgressFn& progress = {});
 
-// The content of the last block of that kind, reading 15 MiB windows backwards from the end, so
-// finding the configuration archive does not grow with the payload in front of it.
+// The content of the last block of that kind, reading windows backwards from the end (64 KiB,
+// then four times larger each, at most 15 MiB), so finding the configuration archive does not
+// grow with the payload in front of it.
 Bytes reverse_block_read(ByteFile& file, std::string_view end, std::string_view start);
 
 // Everything in front of the first block that starts with `start`, without the 0x00 separator.

@@ -62,6 +62,13 @@ struct TemplatePage {
   void* children = nullptr;  // a list block of window handles
 };
 
+// What the label channel hands a host for its template pages: the six page cells in page order,
+// then the configuration folder's text.
+struct TemplatePagesRecord {
+  std::array<TemplatePage*, kPageCount> pages{};
+  const char* config_dir = nullptr;
+};
+
 struct UninstallInfo {
   std::uintptr_t window = 0;
   const char* product_name = nullptr;
@@ -76,6 +83,9 @@ struct SetupState {
   StartMode start_mode = StartMode::none;
   std::int32_t wizard_visible = 0;
   Text config_dir;
+  // A setup package whose configuration block is missing or does not unpack (mode tag "qvx-1"
+  // all the same): it cannot be installed and must not show an empty wizard.
+  bool package_damaged = false;
   Text config_archive_password;
   Text payload_archive_path;
   Text install_mode;
@@ -140,6 +150,9 @@ struct SetupState {
   RoutineAddress page_change_hook = 0;
   std::vector<RoutineAddress> progress_hooks;
   std::array<TemplatePage, kPageCount> template_pages{};
+  TemplatePagesRecord template_pages_record{};
+  std::array<HostList<std::uintptr_t>, kPageCount> template_page_children;  // blocks of the cells
+  HostText template_config_dir;  // the copies of config_dir handed out
   HostList<std::uintptr_t> template_addresses;
   std::vector<WindowHandle> child_windows;
 

@@ -7,6 +7,7 @@
 #include "install/dll_calls.h"
 #include "install/install_view.h"
 #include "install/progress.h"
+#include "platform/run_log.h"
 #include "startup/archiver_client.h"
 
 namespace qvx {
@@ -36,9 +37,11 @@ void installation_progress(SetupState& s, const Text& file, int percent) {
     Text relative = file;
     if (const std::size_t at = relative.find(prefix); at != Text::npos) relative.erase(at, prefix.size());
     s.installed_files_log += file + "\r\n";
-    if (s.progress_hooks.size() >= 2) {
-      // The hook reads the name while it runs; the kept entry outlives the call.
-      call_hook(s.progress_hooks[1], reinterpret_cast<std::uintptr_t>(s.reported_files.back().c_str()));
+    // Hooks come in pairs (percentage, file name), one pair per host request; every pair is
+    // called, so a request after a refused one still hears about the files. The hook reads the
+    // name while it runs; the kept entry outlives the call.
+    for (std::size_t i = 1; i < s.progress_hooks.size(); i += 2) {
+      call_hook(s.progress_hooks[i], reinterpret_cast<std::uintptr_t>(s.reported_files.back().c_str()));
     }
     progress_line(Text(kExtractLine) + relative);
   }
@@ -48,7 +51,9 @@ void installation_progress(SetupState& s, const Text& file, int percent) {
     last_pump = now;
     pump_messages();
   }
-  if (!s.progress_hooks.empty()) call_hook(s.progress_hooks[0], static_cast<std::uintptr_t>(percent));
+  for (std::size_t i = 0; i < s.progress_hooks.size(); i += 2) {
+    call_hook(s.progress_hooks[i], static_cast<std::uintptr_t>(percent));
+  }
 }
 
 PayloadOutcome extract_payload(SetupState& s) {
@@ -56,7 +61,27 @@ PayloadOutcome extract_payload(SetupState& s) {
   outcome.ok = extract_archive(s, s.payload_archive_path, s.install_dir.str(), s.install_password,
                                installation_progress, s.payload_include_list.str(), s.payload_exclude_list.str());
   outcome.archiver_error = archiver_last_error();
+  outcome.failed_files = archiver_failed_files();
+  if (!outcome.ok) {
+    for (const ArchiverFailure& f : outcome.failed_files) {
+      log_failure((f.system_error ? "无法写入文件 " : "文件数据已损坏 ") + f.path, f.system_error);
+    }
+    log_failure("解压 " + s.payload_archive_path + " 到 " + s.install_dir.str() + ": " +
+                extraction_failure_text(outcome.archiver_error));
+  }
   return outcome;
+}
+
+Text extraction_failure_message(const PayloadOutcome& outcome) {
+  Text text = extraction_failure_text(outcome.archiver_error);
+  if (outcome.failed_files.empty()) return text;
+  const ArchiverFailure& first = outcome.failed_files.front();
+  text += "\r\n\r\n" + first.path;
+  if (first.system_error) text += "\r\n" + system_error_text(first.system_error);
+  if (outcome.failed_files.size() > 1) {
+    text += "\r\n（另有 " + dec(static_cast<std::int64_t>(outcome.failed_files.size() - 1)) + " 个文件未能写入）";
+  }
+  return text;
 }
 
 Text extraction_failure_text(int archiver_error) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/run_log.h"
 #include "platform/unique_resource.h"
 
 namespace qvx {
@@ -25,6 +26,7 @@ void pump_messages() {
 }
 
 void progress_line(std::string_view text) {
+  log_line(text);
   pump_messages();
   if (g_sink) g_sink(text);
 }

@@ -39,16 +39,25 @@ void install(SetupState& s) {
   const PayloadOutcome payload = extract_payload(s);
   cleanup_temporary_files(s, true);
   const InstallView& view = install_view();
-  create_shortcuts(s, view.component_choices ? view.component_choices() : std::array<int, 3>{});
+  // A payload that did not arrive whole (damaged package, disk full, files in use) leaves
+  // nothing outside the install directory: no shortcuts, no registry values, no product entry,
+  // and no programs are started.
+  if (payload.ok) create_shortcuts(s, view.component_choices ? view.component_choices() : std::array<int, 3>{});
 #if QVX_HAVE_UNINSTALLER
   // Also after a failed extraction: the uninstaller removes whatever did arrive.
-  if (s.make_uninstaller == 1) write_uninstaller(s);
+  if (s.make_uninstaller == 1) {
+    if (payload.ok) {
+      write_uninstaller(s);
+    } else {
+      write_uninstaller_files_only(s);
+    }
+  }
 #endif
   if (payload.ok) run_programs(s);
 
   if (view.show_end) view.show_end();
   (void)notify_dlls(s, notice::install_finished());
-  if (!payload.ok && view.show_failure) view.show_failure(extraction_failure_text(payload.archiver_error));
+  if (!payload.ok && view.show_failure) view.show_failure(extraction_failure_message(payload));
   if (s.background() || s.show_finish_page == -1) end_process(payload.ok ? kExitInstalled : kExitFailed);
 }
 

@@ -6,8 +6,9 @@
 namespace qvx {
 
 // Runs the installation steps in their fixed order on the wizard's thread: signature repair,
-// extraction, clean-up, shortcuts, uninstaller, programs, end. No step's outcome stops a later
-// one, except that a failed extraction skips the programs (they may not be there). At the end
+// extraction, clean-up, shortcuts, uninstaller, programs, end. A failed extraction writes nothing
+// outside the install directory: it skips the shortcuts, the registry values, the product entry
+// and the programs, and writes only uninst.exe and uninst.ini there. At the end
 // the process ends in background mode or when the finished page is not wanted: with exit code 0
 // after a complete installation, 2 after a failed extraction.
 void install(SetupState& s);

@@ -118,6 +118,15 @@ struct Form::Impl {
   unsigned dpi = kDesignDpi;
   int default_button = -1;
   HWND saved_focus = nullptr;  // the control that had the focus when the window was deactivated
+  bool drag_anywhere = false;
+
+  // A press on the background: the window moves as if its caption had been pressed.
+  bool begin_drag() const {
+    if (!drag_anywhere || !top()) return false;
+    ReleaseCapture();
+    SendMessageW(top(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+    return true;
+  }
 
   Node* at(int id) const {
     return id >= 0 && static_cast<std::size_t>(id) < nodes.size() ? nodes[id].get() : nullptr;
@@ -217,7 +226,7 @@ struct Form::Impl {
   }
 
   bool create_window(int id);
-  int clone(int source, int parent, int page);
+  int clone(int source, int parent, int page, bool with_children);
   LRESULT route(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, bool& handled);
   void tree_check_toggled(int id, HTREEITEM item);
 };
@@ -359,7 +368,7 @@ bool Form::Impl::create_window(int id) {
   return true;
 }
 
-int Form::Impl::clone(int source, int parent, int page) {
+int Form::Impl::clone(int source, int parent, int page, bool with_children) {
   const Node& s = *nodes[source];
   auto copy = std::make_unique<Node>();
   copy->kind = s.kind;
@@ -375,7 +384,7 @@ int Form::Impl::clone(int source, int parent, int page) {
   copy->command_id = kFirstCommandId + id;
   // The children to copy, taken before the copy adds nodes of its own.
   std::vector<int> children;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
+  for (std::size_t i = 0; with_children && i < nodes.size(); ++i) {
     if (nodes[i]->parent == source) children.push_back(static_cast<int>(i));
   }
   nodes.push_back(std::move(copy));
@@ -383,7 +392,7 @@ int Form::Impl::clone(int source, int parent, int page) {
     nodes.pop_back();
     return -1;
   }
-  for (int child : children) clone(child, id, nodes[child]->page);
+  for (int child : children) clone(child, id, nodes[child]->page, true);
   return id;
 }
 
@@ -535,6 +544,10 @@ LRESULT CALLBACK form_proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
   if (!impl) return DefWindowProcW(hwnd, message, wp, lp);
   Form::Node* root = impl->at(0);
   switch (message) {
+    case WM_NCHITTEST: {
+      const LRESULT hit = DefWindowProcW(hwnd, message, wp, lp);
+      return impl->drag_anywhere && hit == HTCLIENT ? HTCAPTION : hit;
+    }
     case WM_CLOSE:
       if (root && root->handlers.close_request) {
         root->handlers.close_request();
@@ -596,6 +609,9 @@ LRESULT CALLBACK frame_proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
   const int id = impl ? impl->find(hwnd) : -1;
   Form::Node* n = impl ? impl->at(id) : nullptr;
   switch (message) {
+    case WM_LBUTTONDOWN:
+      if (impl && impl->begin_drag()) return 0;
+      break;
     case WM_ERASEBKGND:
     case WM_PRINTCLIENT: {
       HDC dc = reinterpret_cast<HDC>(wp);
@@ -655,6 +671,9 @@ LRESULT CALLBACK picture_proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
       bool handled = false;
       return handle_common(impl, hwnd, message, wp, lp, handled);
     }
+    case WM_LBUTTONDOWN:
+      if (impl && impl->begin_drag()) return 0;
+      break;
     case WM_ERASEBKGND:
       return 1;
     case WM_PRINTCLIENT:
@@ -730,6 +749,11 @@ LRESULT CALLBACK control_subclass(HWND hwnd, UINT message, WPARAM wp, LPARAM lp,
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: {
       Form::Node* n = impl->at(impl->find(hwnd));
+      // Labels that take mouse events, and the page background, move the window when asked to.
+      if (message == WM_LBUTTONDOWN && n && (n->kind == Kind::label || (n->kind == Kind::tab && n->headerless)) &&
+          impl->begin_drag()) {
+        return 0;
+      }
       if (n && n->kind == Kind::tab && n->headerless) return 0;
       break;
     }
@@ -828,14 +852,18 @@ Form::Node* Form::node(int id) const { return impl_->at(id); }
 
 unsigned Form::dpi() const { return impl_->dpi; }
 
-Control Form::copy(int id, int new_parent, int page) {
+void Form::set_drag_anywhere(bool on) { impl_->drag_anywhere = on; }
+
+bool Form::drag_anywhere() const { return impl_->drag_anywhere; }
+
+Control Form::copy(int id, int new_parent, int page, bool with_children) {
   Node* n = impl_->at(id);
   if (!n || n->kind == Kind::window) return control(-1);
   if (new_parent < 0) {
     new_parent = n->parent;
     if (page < 0) page = n->page;
   }
-  return control(impl_->clone(id, new_parent, page));
+  return control(impl_->clone(id, new_parent, page, with_children));
 }
 
 void Form::set_parent(int id, int parent, int page) {
@@ -958,6 +986,13 @@ void Control::set_checked(bool checked) const {
   if (HWND h = hwnd(); h && kind() == Kind::check_box) {
     SendMessageW(h, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   }
+}
+
+void Control::set_white(bool white) const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n) return;
+  n->look = white ? (n->look | kWhite) : (n->look & ~static_cast<std::uint32_t>(kWhite));
+  if (n->hwnd) InvalidateRect(n->hwnd, nullptr, TRUE);
 }
 
 void Control::set_default(bool is_default) const {

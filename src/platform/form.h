@@ -121,6 +121,9 @@ class Control {
   bool checked() const;  // check box
   void set_checked(bool checked) const;
 
+  // Containers and labels: a white background (kWhite) or the dialog colour.
+  void set_white(bool white) const;
+
   // Buttons: whether Enter presses this button (one default button per window).
   void set_default(bool is_default) const;
 
@@ -198,8 +201,9 @@ class Form {
 
   // A copy of the control made at run time, with the same kind, look, place and text, in
   // new_parent (the original's parent when -1) on the given page. A frame's copy holds copies
-  // of its children. Copies have no table name; they are found by their id.
-  Control copy(int id, int new_parent = -1, int page = -1);
+  // of its children unless with_children is false. Copies have no table name; they are found by
+  // their id.
+  Control copy(int id, int new_parent = -1, int page = -1, bool with_children = true);
 
   // Moves a control into another parent (and page of a tab parent).
   void set_parent(int id, int parent, int page = -1);
@@ -211,6 +215,12 @@ class Form {
   // Whether `message` is a keyboard message for this form's dialog navigation (Tab, arrows,
   // Enter for the default button); the message loop calls it first.
   bool is_dialog_message(MSG& message);
+
+  // Whether a press of the left mouse button on any part of the window that is no control of
+  // its own (frames, labels, pictures, the page background) drags the window, as its caption
+  // does.
+  void set_drag_anywhere(bool on);
+  bool drag_anywhere() const;
 
   // The current DPI of the window.
   unsigned dpi() const;

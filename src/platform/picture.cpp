@@ -4,19 +4,72 @@
 #include <gdiplus.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/unique_resource.h"
 
 namespace qvx {
-namespace gp = Gdiplus::DllExports;
 namespace {
+
+// GDI+ is not one of the DLLs Windows always takes from the system directory, so it is not
+// imported: an import would be resolved from the folder the setup was downloaded to, before the
+// program runs a single line. It is loaded by its full system path instead.
+#define QVX_GDIPLUS_FUNCTIONS(X)                                                            \
+  X(GdiplusStartup, Gdiplus::GdiplusStartup)                                                \
+  X(GdiplusShutdown, Gdiplus::GdiplusShutdown)                                              \
+  X(GdipBitmapGetPixel, Gdiplus::DllExports::GdipBitmapGetPixel)                            \
+  X(GdipCloneBitmapAreaI, Gdiplus::DllExports::GdipCloneBitmapAreaI)                        \
+  X(GdipCreateBitmapFromStream, Gdiplus::DllExports::GdipCreateBitmapFromStream)            \
+  X(GdipCreateFromHDC, Gdiplus::DllExports::GdipCreateFromHDC)                              \
+  X(GdipCreateImageAttributes, Gdiplus::DllExports::GdipCreateImageAttributes)              \
+  X(GdipDeleteGraphics, Gdiplus::DllExports::GdipDeleteGraphics)                            \
+  X(GdipDisposeImage, Gdiplus::DllExports::GdipDisposeImage)                                \
+  X(GdipDisposeImageAttributes, Gdiplus::DllExports::GdipDisposeImageAttributes)            \
+  X(GdipDrawImageRectRectI, Gdiplus::DllExports::GdipDrawImageRectRectI)                    \
+  X(GdipGetImageHeight, Gdiplus::DllExports::GdipGetImageHeight)                            \
+  X(GdipGetImageWidth, Gdiplus::DllExports::GdipGetImageWidth)                              \
+  X(GdipSetCompositingQuality, Gdiplus::DllExports::GdipSetCompositingQuality)              \
+  X(GdipSetImageAttributesWrapMode, Gdiplus::DllExports::GdipSetImageAttributesWrapMode)    \
+  X(GdipSetInterpolationMode, Gdiplus::DllExports::GdipSetInterpolationMode)                \
+  X(GdipSetPixelOffsetMode, Gdiplus::DllExports::GdipSetPixelOffsetMode)
+
+struct GdiplusApi {
+#define QVX_DECLARE(name, declared) decltype(&declared) name = nullptr;
+  QVX_GDIPLUS_FUNCTIONS(QVX_DECLARE)
+#undef QVX_DECLARE
+  bool loaded = false;
+};
+
+GdiplusApi gp;
+
+// Loads GDI+ from the system directory once; false when it or one of its functions is missing.
+bool load_gdiplus() {
+  static const bool ok = [] {
+    wchar_t system[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return false;
+    const std::wstring path = std::wstring(system, n) + L"\\gdiplus.dll";
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, 0);
+    if (!module) return false;
+    bool all = true;
+#define QVX_RESOLVE(name, declared)                                                      \
+  gp.name = reinterpret_cast<decltype(&declared)>(                                       \
+      reinterpret_cast<void*>(GetProcAddress(module, #name)));                          \
+  all = all && gp.name;
+    QVX_GDIPLUS_FUNCTIONS(QVX_RESOLVE)
+#undef QVX_RESOLVE
+    gp.loaded = all;
+    return all;
+  }();
+  return ok;
+}
 
 constexpr wchar_t kAttachedProperty[] = L"qvx.picture_object";
 
 struct GraphicsOwner {
   Gdiplus::GpGraphics* g = nullptr;
   ~GraphicsOwner() {
-    if (g) gp::GdipDeleteGraphics(g);
+    if (g) gp.GdipDeleteGraphics(g);
   }
 };
 
@@ -61,12 +114,13 @@ RECT placed_rect(const RECT& box, int w, int h, DrawMode mode) {
 }  // namespace
 
 PictureKit::PictureKit() {
+  if (!load_gdiplus()) return;
   Gdiplus::GdiplusStartupInput input;
-  if (Gdiplus::GdiplusStartup(&token_, &input, nullptr) != Gdiplus::Ok) token_ = 0;
+  if (gp.GdiplusStartup(&token_, &input, nullptr) != Gdiplus::Ok) token_ = 0;
 }
 
 PictureKit::~PictureKit() {
-  if (token_) Gdiplus::GdiplusShutdown(token_);
+  if (token_) gp.GdiplusShutdown(token_);
 }
 
 bool is_png(std::string_view bytes) {
@@ -74,23 +128,23 @@ bool is_png(std::string_view bytes) {
 }
 
 std::shared_ptr<Image> Image::decode(std::string_view bytes) {
-  if (bytes.empty()) return nullptr;
+  if (bytes.empty() || !gp.loaded) return nullptr;
   com_ptr<IStream> stream = stream_over(bytes);
   if (!stream) return nullptr;
   Gdiplus::GpBitmap* bitmap = nullptr;
-  if (gp::GdipCreateBitmapFromStream(stream.get(), &bitmap) != Gdiplus::Ok || !bitmap) {
+  if (gp.GdipCreateBitmapFromStream(stream.get(), &bitmap) != Gdiplus::Ok || !bitmap) {
     return nullptr;
   }
   // Decode now, into memory of our own: the stream goes away with this function.
   UINT w = 0, h = 0;
-  gp::GdipGetImageWidth(bitmap, &w);
-  gp::GdipGetImageHeight(bitmap, &h);
+  gp.GdipGetImageWidth(bitmap, &w);
+  gp.GdipGetImageHeight(bitmap, &h);
   Gdiplus::GpBitmap* copy = nullptr;
-  Gdiplus::GpStatus status = gp::GdipCloneBitmapAreaI(0, 0, static_cast<INT>(w), static_cast<INT>(h),
+  Gdiplus::GpStatus status = gp.GdipCloneBitmapAreaI(0, 0, static_cast<INT>(w), static_cast<INT>(h),
                                                       PixelFormat32bppARGB, bitmap, &copy);
-  gp::GdipDisposeImage(bitmap);
+  gp.GdipDisposeImage(bitmap);
   if (status != Gdiplus::Ok || !copy || w == 0 || h == 0) {
-    if (copy) gp::GdipDisposeImage(copy);
+    if (copy) gp.GdipDisposeImage(copy);
     return nullptr;
   }
   std::shared_ptr<Image> image(new Image);
@@ -101,12 +155,12 @@ std::shared_ptr<Image> Image::decode(std::string_view bytes) {
 }
 
 Image::~Image() {
-  if (bitmap_) gp::GdipDisposeImage(static_cast<Gdiplus::GpBitmap*>(bitmap_));
+  if (bitmap_) gp.GdipDisposeImage(static_cast<Gdiplus::GpBitmap*>(bitmap_));
 }
 
 int Image::alpha_at(int x, int y) const {
   Gdiplus::ARGB argb = 0;
-  if (gp::GdipBitmapGetPixel(static_cast<Gdiplus::GpBitmap*>(bitmap_), x, y, &argb) != Gdiplus::Ok) {
+  if (gp.GdipBitmapGetPixel(static_cast<Gdiplus::GpBitmap*>(bitmap_), x, y, &argb) != Gdiplus::Ok) {
     return 0;
   }
   return static_cast<int>((argb >> 24) & 0xFF);
@@ -114,19 +168,19 @@ int Image::alpha_at(int x, int y) const {
 
 void Image::draw(HDC dc, const RECT& box, DrawMode mode) const {
   GraphicsOwner graphics;
-  if (gp::GdipCreateFromHDC(dc, &graphics.g) != Gdiplus::Ok) return;
-  gp::GdipSetInterpolationMode(graphics.g, Gdiplus::InterpolationModeHighQualityBicubic);
-  gp::GdipSetPixelOffsetMode(graphics.g, Gdiplus::PixelOffsetModeHalf);
-  gp::GdipSetCompositingQuality(graphics.g, Gdiplus::CompositingQualityHighQuality);
+  if (gp.GdipCreateFromHDC(dc, &graphics.g) != Gdiplus::Ok) return;
+  gp.GdipSetInterpolationMode(graphics.g, Gdiplus::InterpolationModeHighQualityBicubic);
+  gp.GdipSetPixelOffsetMode(graphics.g, Gdiplus::PixelOffsetModeHalf);
+  gp.GdipSetCompositingQuality(graphics.g, Gdiplus::CompositingQualityHighQuality);
   // Mirrored edge pixels keep the borders of a stretched image from fading into its surround.
   Gdiplus::GpImageAttributes* attributes = nullptr;
-  gp::GdipCreateImageAttributes(&attributes);
-  if (attributes) gp::GdipSetImageAttributesWrapMode(attributes, Gdiplus::WrapModeTileFlipXY, 0, FALSE);
+  gp.GdipCreateImageAttributes(&attributes);
+  if (attributes) gp.GdipSetImageAttributesWrapMode(attributes, Gdiplus::WrapModeTileFlipXY, 0, FALSE);
   const RECT r = placed_rect(box, width_, height_, mode);
-  gp::GdipDrawImageRectRectI(graphics.g, static_cast<Gdiplus::GpBitmap*>(bitmap_), r.left, r.top,
+  gp.GdipDrawImageRectRectI(graphics.g, static_cast<Gdiplus::GpBitmap*>(bitmap_), r.left, r.top,
                              r.right - r.left, r.bottom - r.top, 0, 0, width_, height_,
                              Gdiplus::UnitPixel, attributes, nullptr, nullptr);
-  if (attributes) gp::GdipDisposeImageAttributes(attributes);
+  if (attributes) gp.GdipDisposeImageAttributes(attributes);
 }
 
 PictureObject::~PictureObject() {
@@ -221,9 +275,11 @@ void PictureObject::paint(HDC dc, const RECT& client) {
   DeleteDC(memory);
 }
 
+// Not make_shared: built without RTTI, it links the runtime's type_info comparison and with it
+// the exception machinery, tens of KB the stub never uses.
 void make_picture_objects(SetupState& state) {
-  for (auto& object : state.picture_objects) object = std::make_shared<PictureObject>();
-  state.uninstall_object = std::make_shared<PictureObject>();
+  for (auto& object : state.picture_objects) object.reset(new PictureObject);
+  state.uninstall_object.reset(new PictureObject);
 }
 
 }  // namespace qvx

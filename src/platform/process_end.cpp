@@ -2,12 +2,15 @@
 
 #include <windows.h>
 
+#include "platform/run_log.h"
+
 namespace qvx {
 namespace {
 std::function<void(int)> g_handler;
 }
 
 void end_process(int exit_code) {
+  log_exit_code(exit_code);
   if (g_handler) {
     g_handler(exit_code);
     return;

@@ -33,7 +33,8 @@ const auto kLayout = std::to_array<ControlSpec>({
     {kTimer, Kind::timer, kWindow, kNoPage, {}, "", kPlain},
     {kPages, Kind::tab, kWindow, kNoPage, {0, 0, 500, 366}, kPageTitles, kPlain},
     // Spare model controls: template pages are copied from them; the model itself stays hidden.
-    {kSpareFrame, Kind::frame, kWindow, kNoPage, {368, 328, 501, 90}, "", kHidden},
+    // White, as the page headers that are copied from it.
+    {kSpareFrame, Kind::frame, kWindow, kNoPage, {368, 328, 501, 90}, "", kHidden | kWhite},
     {kSpareCopyright, Kind::edit, kSpareFrame, kNoPage, {8, 56, 476, 19}, kCopyrightLine, kBranding},
     {kSpareSubtitle, Kind::label, kSpareFrame, kNoPage, {16, 23, 347, 24},
      "选择你想要安装“Zorv软件版本”的那些功能。", kPlain},

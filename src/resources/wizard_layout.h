@@ -133,6 +133,13 @@ inline constexpr std::string_view kFailureTitle = "安装未完成";
 inline constexpr std::string_view kFailureMessageStart = "安装文件未能全部解压到目标文件夹，安装没有完成。\r\n\r\n";
 inline constexpr std::string_view kFailureFinishedBody = "安装过程中出现错误，程序文件没有完整安装。\r\n单击 [完成] 关闭此向导。";
 
+// Shown before the wizard when the program cannot install at all.
+inline constexpr std::string_view kSetupCaption = "安装程序";
+inline constexpr std::string_view kDamagedPackageMessage =
+    "安装包已损坏或不完整，无法安装。\r\n\r\n请重新下载或复制完整的安装包后再运行。";
+inline constexpr std::string_view kAlreadyRunningStart = "“";
+inline constexpr std::string_view kAlreadyRunningEnd = "”的另一个安装程序正在运行。\r\n\r\n请等它结束后再运行本安装程序。";
+
 // The table itself: the window first, then every control after its parent. Earlier rows lie
 // above later rows of the same parent and come first in the Tab order.
 std::span<const ControlSpec> layout();

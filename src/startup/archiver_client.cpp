@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/archiver_command.h"
+#include "core/compressed_data.h"
 #include "core/directory_path.h"
 #include "platform/files.h"
 #include "platform/package_file.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr wchar_t kDllResourceName[] = L"ARCHIVER_DLL";
 constexpr char kDllFileName[] = "7-zip32.dll";
 constexpr char kDllDirPrefix[] = "qvx-7z-";
+constexpr std::size_t kDllSizeLimit = 16 * 1024 * 1024;
 
 using ArchiverProc = BOOL(CALLBACK*)(HWND, UINT, UINT, LPVOID);
 using SevenZipFn = int(WINAPI*)(HWND, LPCSTR, LPSTR, DWORD);
@@ -32,6 +34,9 @@ struct Archiver {
 Text g_dll_path;
 Archiver g_archiver;
 int g_last_error = 0;
+std::vector<ArchiverFailure> g_failed_files;
+// Room for the result line and the lines of the files that could not be written.
+constexpr std::size_t kOutputSize = 64 * 1024;
 SetupState* g_state = nullptr;
 ProgressRoutine g_routine = nullptr;
 
@@ -68,13 +73,16 @@ BOOL CALLBACK archiver_progress(HWND, UINT, UINT state, LPVOID info) {
   return TRUE;
 }
 
+// The DLL is stored as a gzip member; its CRC is checked as it is inflated, so a damaged stub
+// writes no DLL rather than a broken one.
 Bytes embedded_dll() {
   HRSRC res = FindResourceW(nullptr, kDllResourceName, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   if (!res) return {};
   HGLOBAL data = LoadResource(nullptr, res);
   const DWORD size = SizeofResource(nullptr, res);
   const void* bytes = data ? LockResource(data) : nullptr;
-  return bytes ? Bytes(static_cast<const char*>(bytes), size) : Bytes();
+  if (!bytes) return {};
+  return gunzip(std::string_view(static_cast<const char*>(bytes), size), kDllSizeLimit);
 }
 
 // Earlier runs leave their directory behind (the DLL is loaded until the process ends); remove
@@ -107,6 +115,8 @@ const Text& archiver_dll_path() { return g_dll_path; }
 
 int archiver_last_error() { return g_last_error; }
 
+const std::vector<ArchiverFailure>& archiver_failed_files() { return g_failed_files; }
+
 bool create_directory_path(const Text& path) {
   return create_directory_path(
       path, [](const Text& d) { return directory_exists(d); },
@@ -122,14 +132,17 @@ bool extract_archive(SetupState& s, const Text& archive, const Text& output_dir,
   g_state = &s;
   g_routine = routine;
   s.extraction_progress_routine = reinterpret_cast<RoutineAddress>(routine);
+  g_failed_files.clear();
   if (!a) {
     g_last_error = -1;
     return false;
   }
   a->set_owner(nullptr, archiver_progress);
   const Text cmd = extract_command_text(archive, out, password, include_list, exclude_list);
-  char unused[1] = {0};
-  g_last_error = a->seven_zip(nullptr, cmd.c_str(), unused, 0);
+  std::vector<char> output(kOutputSize, '\0');
+  g_last_error = a->seven_zip(nullptr, cmd.c_str(), output.data(), static_cast<DWORD>(output.size()));
+  output.back() = '\0';
+  g_failed_files = parse_archiver_output(output.data());
   return g_last_error == 0;
 }
 

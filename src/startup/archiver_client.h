@@ -2,6 +2,9 @@
 // only, and driven through its command text.
 #pragma once
 
+#include <vector>
+
+#include "core/archiver_command.h"
 #include "core/setup_state.h"
 
 namespace qvx {
@@ -27,6 +30,9 @@ bool extract_archive(SetupState& s, const Text& archive, const Text& output_dir,
 // The archiver's return value of the last extraction (0 = success); -1 when the DLL could not
 // be loaded at all.
 int archiver_last_error();
+
+// The files the last extraction could not write (disk full, in use, damaged data), in order.
+const std::vector<ArchiverFailure>& archiver_failed_files();
 
 // Directory path creation by drive path, level by level.
 bool create_directory_path(const Text& path);

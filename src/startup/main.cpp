@@ -2,13 +2,17 @@
 // the settings record, the picture kit, the archiver DLL, the wizard, the message loop.
 #include <windows.h>
 
+#include "core/command_line.h"
 #include "install/dll_calls.h"
 #include "install/sequence.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/picture.h"
+#include "platform/run_log.h"
+#include "platform/text_convert.h"
 #include "startup/archiver_client.h"
 #include "startup/mode_selection.h"
+#include "startup/single_instance.h"
 #include "uninstall/uninstall_window.h"
 #include "uninstall/uninstaller_start.h"
 #include "wizard/wizard.h"
@@ -34,6 +38,10 @@ bool has_local_redirection() {
   return file_exists(local) || directory_exists(local);
 }
 
+bool started_without_arguments() {
+  return split_arguments(arguments_of_command_line(narrow(GetCommandLineW()))).empty();
+}
+
 BOOL CALLBACK note_visible(HWND hwnd, LPARAM flag) {
   if (IsWindowVisible(hwnd)) *reinterpret_cast<bool*>(flag) = true;
   return TRUE;
@@ -54,6 +62,7 @@ WizardServices program_services() {
   services.install = install;
   services.cleanup_temporary_files = cleanup_temporary_files;
   services.open_uninstall_window = open_uninstall_window;
+  services.claim_single_instance = [](const Text& product_name) { return claim_setup_instance(product_name); };
   return services;
 }
 
@@ -90,10 +99,19 @@ int start_up() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   qvx::restrict_dll_search();
+  // No system box ("no disk in the drive", "cannot open file") may wait in an unattended run:
+  // the failing call reports to the program instead.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   if (qvx::has_local_redirection()) {
-    qvx::message_box(nullptr, "安装程序旁边存在 .local 重定向，为安全起见，安装程序不会运行。", "安装程序",
-                     MB_OK | MB_ICONERROR);
+    // The configuration (and with it the texts of the switches) is not read here, so only a run
+    // without arguments, which is always someone at the screen, gets the box.
+    if (qvx::started_without_arguments()) {
+      qvx::message_box(nullptr, "安装程序旁边存在 .local 重定向，为安全起见，安装程序不会运行。", "安装程序",
+                       MB_OK | MB_ICONERROR);
+    }
     return qvx::kExitFailed;
   }
-  return qvx::start_up();
+  const int exit_code = qvx::start_up();
+  qvx::log_exit_code(exit_code);
+  return exit_code;
 }

@@ -7,6 +7,7 @@
 #include "core/package_blocks.h"
 #include "platform/files.h"
 #include "platform/package_file.h"
+#include "platform/run_log.h"
 #include "platform/text_convert.h"
 #include "install/progress.h"
 #include "startup/config.h"
@@ -25,6 +26,7 @@ struct Switch {
 constexpr Switch kDirect{"jp", "-jp"};
 constexpr Switch kBackground{"hp", "-hp"};
 constexpr Switch kHideFinish{"hideend", "-hideend"};
+constexpr Switch kLog{"log", "-log="};
 
 Text switch_text(const Bytes& data_ini, const Switch& sw) {
   Text t = ini::get_value(data_ini, kSwitchSection, sw.key);
@@ -36,6 +38,25 @@ Text packaging_mode(const SetupState& s) {
   const Text v = read_data_ini_value(s, "安装包封装模式");
   const std::size_t dash = v.find('-');
   return dash == Text::npos ? Text() : v.substr(dash + 1);
+}
+
+// Applies the install-mode switches found in the argument text, with the texts data.ini gives
+// them (the defaults when it has none), and opens the run log when one is asked for.
+void apply_switches(SetupState& s, const Bytes& data_ini) {
+  Text args;
+  for (const Text& a : s.command_args) args += a + " ";
+  if (contains(args, switch_text(data_ini, kDirect))) s.install_mode = kModeDirect;
+  if (contains(args, switch_text(data_ini, kBackground))) s.install_mode = kModeBackground;
+  if (contains(args, switch_text(data_ini, kHideFinish))) s.show_finish_page = -1;
+
+  // The log switch carries its value: the rest of the first argument that starts with it.
+  const Text log_switch = switch_text(data_ini, kLog);
+  for (const Text& a : s.command_args) {
+    if (a.size() > log_switch.size() && a.compare(0, log_switch.size(), log_switch) == 0) {
+      if (open_run_log(a.substr(log_switch.size()))) log_line("安装程序: " + exe_path() + " " + args);
+      break;
+    }
+  }
 }
 
 }  // namespace
@@ -53,15 +74,31 @@ StartMode mode_selection(SetupState& s) {
   }
   if (tag != blocks::kSetupTag) {
     s.start_mode = tag == blocks::kUninstallerTag ? StartMode::uninstaller : StartMode::none;
+    // Without a role the file is no whole package; whoever ran it still gets the answer in the
+    // form asked for (no box in background mode, the log).
+    if (s.start_mode == StartMode::none) apply_switches(s, {});
     return s.start_mode;
   }
 
   const Bytes config_block = read_block_reverse(own, blocks::kConfigEnd, blocks::kConfigStart);
   s.payload_archive_path = own;
+  const bool test_mode = !s.config_dir.empty();
+  if (config_block.empty()) {
+    // Only a bare stub in test mode reads loose files; a package always carries its block.
+    s.package_damaged = !test_mode;
+  } else {
+    s.package_damaged = !unpack_configuration(s, config_block) || !file_exists(s.config_dir + "data.ini");
+  }
+  // The switches are known before the payload is copied, so a background run shows no window.
+  apply_switches(s, s.config_dir.empty() ? Bytes() : read_config_file(s, "data.ini"));
+  if (s.package_damaged) {
+    s.start_mode = StartMode::setup;
+    return s.start_mode;
+  }
+
   if (!config_block.empty()) {
-    (void)unpack_configuration(s, config_block);
     if (!packaging_mode(s).empty()) {
-      if (is_true(read_data_ini_value(s, "安装包显示释放"))) open_unpack_window();
+      if (is_true(read_data_ini_value(s, "安装包显示释放")) && !s.background()) open_unpack_window();
       pump_messages();
       s.payload_archive_path = copy_payload_block(own, [](int percent) {
         pump_messages();
@@ -73,13 +110,6 @@ StartMode mode_selection(SetupState& s) {
       s.payload_archive_path = exe_dir() + "\\" + read_data_ini_value(s, "Zorv软件名称") + ".001";
     }
   }
-
-  Text args;
-  for (const Text& a : s.command_args) args += a + " ";
-  const Bytes data_ini = read_config_file(s, "data.ini");
-  if (contains(args, switch_text(data_ini, kDirect))) s.install_mode = kModeDirect;
-  if (contains(args, switch_text(data_ini, kBackground))) s.install_mode = kModeBackground;
-  if (contains(args, switch_text(data_ini, kHideFinish))) s.show_finish_page = -1;
 
   substitute_configuration_variables(s);
   s.start_mode = StartMode::setup;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "platform/dpi.h"
 #include "platform/text_convert.h"
 
 namespace qvx {
@@ -69,7 +70,10 @@ void open_unpack_window() {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kClassName;
   RegisterClassW(&wc);
-  g_window = CreateWindowExW(0, kClassName, L"", WS_POPUP, 50, 50, 258, 70, nullptr, nullptr,
+  // Positions are 96-DPI pixels, like the wizard's; the font below comes at the screen's DPI.
+  const unsigned dpi = system_dpi();
+  auto px = [dpi](int v) { return scale_to_dpi(v, dpi); };
+  g_window = CreateWindowExW(0, kClassName, L"", WS_POPUP, px(50), px(50), px(258), px(70), nullptr, nullptr,
                              wc.hInstance, nullptr);
   if (!g_window) return;
   NONCLIENTMETRICSW m{};
@@ -80,7 +84,7 @@ void open_unpack_window() {
   for (int i = 0; i < 3; ++i) {
     const ControlSpec& c = kControls[i];
     g_controls[i] = CreateWindowExW(0, c.cls, widen(c.text).c_str(), WS_CHILD | WS_VISIBLE | c.style,
-                                    c.x, c.y, c.w, c.h, g_window, nullptr, wc.hInstance, nullptr);
+                                    px(c.x), px(c.y), px(c.w), px(c.h), g_window, nullptr, wc.hInstance, nullptr);
     if (g_font) SendMessageW(g_controls[i], WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
   }
   SendMessageW(g_controls[0], STM_SETICON,
@@ -91,7 +95,7 @@ void open_unpack_window() {
   ShowWindow(g_window, SW_HIDE);
   ShowWindow(g_window, SW_SHOW);
   const double sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  MoveWindow(g_window, static_cast<int>(sw / 2 - 129), static_cast<int>(sh / 2 - 35), 257, 70, TRUE);
+  MoveWindow(g_window, static_cast<int>(sw / 2 - px(129)), static_cast<int>(sh / 2 - px(35)), px(257), px(70), TRUE);
 }
 
 void report_unpack_progress(int percent) {

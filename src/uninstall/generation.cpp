@@ -60,27 +60,36 @@ std::uint32_t installed_kilobytes(const Text& log) {
 
 }  // namespace
 
-void write_uninstaller_from(SetupState& s, const Text& own_program) {
+void write_uninstaller_from(SetupState& s, const Text& own_program, bool register_product) {
   const Text dir = s.install_dir.str();
   const Text record = dir + "\\uninst.ini";
   const Text uninstaller = dir + "\\uninst.exe";
   const Text key = product_key(s.product_name);
+  // Every registry write below goes through these, so a failed installation registers nothing.
+  const auto set_text = [&](std::string_view name, const Text& value) {
+    if (register_product) (void)registry_set_text(HKEY_LOCAL_MACHINE, key, name, value);
+  };
+  const auto set_binary = [&](std::string_view name, const Bytes& value) {
+    if (register_product) (void)registry_set_binary(HKEY_LOCAL_MACHINE, key, name, value);
+  };
+  const auto set_dword = [&](std::string_view name, std::uint32_t value) {
+    if (register_product) (void)registry_set_dword(HKEY_LOCAL_MACHINE, key, name, value);
+  };
 
   write_record_section(s, record);
 
-  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "DisplayIcon", dir + "\\" + s.main_program);
-  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "banquan", s.company_name);
-  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "DisplayName", s.product_name + " " + s.product_version);
-  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "DisplayVersion", s.product_version);
-  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "UninstallString", uninstaller);
-  (void)registry_set_binary(HKEY_LOCAL_MACHINE, key, "界面小图片", s.header_image);
-  (void)registry_set_binary(HKEY_LOCAL_MACHINE, key, "界面大图片", s.large_image);
+  set_text("DisplayIcon", dir + "\\" + s.main_program);
+  set_text("banquan", s.company_name);
+  set_text("DisplayName", s.product_name + " " + s.product_version);
+  set_text("DisplayVersion", s.product_version);
+  set_text("UninstallString", uninstaller);
+  set_binary("界面小图片", s.header_image);
+  set_binary("界面大图片", s.large_image);
   // What Windows and administrators expect of an entry beyond the product's own values.
-  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "InstallLocation", dir);
-  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "QuietUninstallString",
-                          "\"" + uninstaller + "\" " + Text(kQuietSwitch));
-  (void)registry_set_dword(HKEY_LOCAL_MACHINE, key, "NoModify", 1);
-  (void)registry_set_dword(HKEY_LOCAL_MACHINE, key, "NoRepair", 1);
+  set_text("InstallLocation", dir);
+  set_text("QuietUninstallString", "\"" + uninstaller + "\" " + Text(kQuietSwitch));
+  set_dword("NoModify", 1);
+  set_dword("NoRepair", 1);
 
   progress_line("创建卸载程序 :" + uninstaller);
 
@@ -90,7 +99,7 @@ void write_uninstaller_from(SetupState& s, const Text& own_program) {
   clear_certificate_entry(image);
   (void)write_file(uninstaller, image);
 
-  (void)registry_set_text(HKEY_LOCAL_MACHINE, key, "Publisher", s.company_name);
+  set_text("Publisher", s.company_name);
 
   const Text icon_dir = temp_dir() + "qvx_dll";
   (void)create_directory(icon_dir);
@@ -103,14 +112,16 @@ void write_uninstaller_from(SetupState& s, const Text& own_program) {
   (void)add_data_resource(uninstaller, s.uninstall_data, kUninstallDataType, kUninstallDataId);
   (void)append_mode_tag(uninstaller, blocks::kUninstallerTag);
 
-  write_registry_entries(s);
+  if (register_product) write_registry_entries(s);
 
   s.installed_files_log += record + "\r\n" + uninstaller;
   const Bytes ini = read_file(record);
   (void)write_file(record, replace_or_append_record(ini, kFileListRecord, s.installed_files_log).buffer);
-  (void)registry_set_dword(HKEY_LOCAL_MACHINE, key, "EstimatedSize", installed_kilobytes(s.installed_files_log));
+  set_dword("EstimatedSize", installed_kilobytes(s.installed_files_log));
 }
 
 void write_uninstaller(SetupState& s) { write_uninstaller_from(s, exe_path()); }
+
+void write_uninstaller_files_only(SetupState& s) { write_uninstaller_from(s, exe_path(), false); }
 
 }  // namespace qvx

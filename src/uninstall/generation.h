@@ -10,7 +10,13 @@ namespace qvx {
 // entries, and the list of installed files.
 void write_uninstaller(SetupState& s);
 
-// The same with the program file whose image becomes the uninstaller named explicitly.
-void write_uninstaller_from(SetupState& s, const Text& own_program);
+// The same with the program file whose image becomes the uninstaller named explicitly. Without
+// register_product only uninst.exe and uninst.ini are written (into the install directory): no
+// product key and no registry entries, as after an installation that failed.
+void write_uninstaller_from(SetupState& s, const Text& own_program, bool register_product = true);
+
+// uninst.exe and uninst.ini alone, for an installation whose payload did not arrive whole: the
+// files that did arrive can be removed, and nothing outside the install directory is written.
+void write_uninstaller_files_only(SetupState& s);
 
 }  // namespace qvx

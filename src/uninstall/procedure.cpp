@@ -14,6 +14,7 @@
 #include "install/shortcuts.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/run_log.h"
 #include "platform/text_convert.h"
 #include "platform/unique_resource.h"
 #include "startup/path_variables.h"
@@ -68,9 +69,14 @@ void item(const UninstallUi& ui, std::string_view text) {
   if (ui.plain_item) ui.plain_item(text);
 }
 
+// A file that is there but cannot be deleted (in use, access denied) stays, and the list says
+// so with the system's reason; a file already gone is no failure.
 void delete_plain_file(const Text& path) {
   SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_ARCHIVE);
-  delete_file(path);
+  if (DeleteFileW(widen(path).c_str())) return;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+  progress_line("无法删除文件: " + path + " (" + system_error_text(error) + ")");
 }
 
 void run_uninstall_commands(const Bytes& record, const Text& dir) {

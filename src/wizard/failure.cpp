@@ -1,11 +1,35 @@
-// What the wizard shows when the payload could not be installed.
+// What the wizard shows when the package cannot be installed or the payload could not be.
 #include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/process_end.h"
+#include "platform/run_log.h"
 #include "resources/wizard_layout.h"
 #include "wizard/wizard.h"
 
 namespace qvx {
 
+void Wizard::end_damaged_package() {
+  log_failure("安装包已损坏或不完整: " + exe_path());
+  if (!state_.background()) {
+    message_box(nullptr, wizard::kDamagedPackageMessage, wizard::kSetupCaption, MB_OK | MB_ICONERROR);
+  }
+  if (services_.cleanup_temporary_files) services_.cleanup_temporary_files(state_, false);
+  end_process(kExitFailed);
+}
+
+void Wizard::end_already_running() {
+  log_failure("“" + state_.product_name + "”的另一个安装程序正在运行");
+  if (!state_.background()) {
+    message_box(nullptr,
+                Text(wizard::kAlreadyRunningStart) + state_.product_name + Text(wizard::kAlreadyRunningEnd),
+                wizard::kSetupCaption, MB_OK | MB_ICONWARNING);
+  }
+  if (services_.cleanup_temporary_files) services_.cleanup_temporary_files(state_, false);
+  end_process(kExitAlreadyRunning);
+}
+
 void Wizard::show_installation_failure(std::string_view reason) {
+  installation_failed_ = true;
   if (!state_.background() && IsWindowVisible(window())) {
     message_box(window(), Text(wizard::kFailureMessageStart) + Text(reason), form_.root().text(),
                 MB_OK | MB_ICONERROR);

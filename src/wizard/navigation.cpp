@@ -6,6 +6,7 @@
 #include "install/dll_calls.h"
 #include "platform/dialogs.h"
 #include "platform/process_end.h"
+#include "platform/run_log.h"
 #include "platform/shell_open.h"
 #include "resources/wizard_layout.h"
 #include "wizard/wizard.h"
@@ -79,7 +80,11 @@ bool Wizard::start_installation(const std::optional<Text>& preset_password) {
   state_.install_dir = normalise_path(form_[wizard::kPathEdit].text());
   if (state_.install_dir.empty()) {
     last_check_failure_ = CheckFailure::empty_path;
-    message_box(window(), wizard::kEmptyPathMessage, form_.root().text(), MB_OK | MB_ICONERROR);
+    log_failure("没有安装路径");
+    // A background run has nobody to answer a box; its exit code says it.
+    if (!state_.background()) {
+      message_box(window(), wizard::kEmptyPathMessage, form_.root().text(), MB_OK | MB_ICONERROR);
+    }
     return false;
   }
   if (state_.command_args.size() == 1 && state_.command_args[0] == "test") {
@@ -100,6 +105,7 @@ bool Wizard::start_installation(const std::optional<Text>& preset_password) {
     }
     if (md5_text(password) != state_.password_digest) {
       if (last_check_failure_ == CheckFailure::none) last_check_failure_ = CheckFailure::wrong_password;
+      log_failure(last_check_failure_ == CheckFailure::password_cancelled ? "安装密码未输入" : "安装密码不正确");
       return false;
     }
     last_check_failure_ = CheckFailure::none;
@@ -118,7 +124,8 @@ void Wizard::carry_out_finished_page() {
         replace_all(state_.finish_options[j].command, wizard::kInstallDirPlaceholder, state_.install_dir.str());
     shell_open(command, state_.install_dir.str());
   }
-  end_process(kExitInstalled);
+  // Closing the page of a failed installation is no success for whoever started the run.
+  end_process(installation_failed_ ? kExitFailed : kExitInstalled);
 }
 
 void Wizard::on_page_changed(int p) {
@@ -132,6 +139,14 @@ void Wizard::on_page_changed(int p) {
 }
 
 void Wizard::exit_question() {
+  // A background run has no one to ask: a request to close it (a shutdown, an administrator's
+  // tool) counts as a confirmed cancel, which package DLLs may still veto.
+  if (state_.background()) {
+    if (any_veto(notify(notice::exit_answered(true)))) return;
+    log_line("安装已取消");
+    end_process(kExitCancelled);
+    return;
+  }
   const Text question = Text(wizard::kExitQuestionStart) + state_.product_name + state_.product_version +
                         Text(wizard::kExitQuestionEnd);
   if (message_box(window(), question, form_.root().text(), MB_YESNO | MB_ICONWARNING) == IDYES) {

@@ -83,11 +83,19 @@ bool Wizard::create() {
   connect_handlers();
 
   if (services_.mode_selection) state_.start_mode = services_.mode_selection(state_);
+  make_callback_window();
   state_.wizard_visible = 1;
 
   if (state_.start_mode == StartMode::uninstaller && services_.open_uninstall_window &&
       services_.open_uninstall_window(state_)) {
     form_.destroy();
+    return true;
+  }
+
+  // A file without a role, or a setup package without its configuration, is no package to
+  // install: an empty wizard would lead nowhere.
+  if (state_.start_mode == StartMode::none || (state_.start_mode == StartMode::setup && state_.package_damaged)) {
+    end_damaged_package();
     return true;
   }
 
@@ -97,6 +105,12 @@ bool Wizard::create() {
     p.height = wizard::kSetupWindowHeight;
     window.set_place(p);
     read_wizard_settings(state_, form_);
+    // Before any package DLL runs: a second setup of the same product only says so.
+    const bool test_mode = !state_.command_args.empty() && state_.command_args[0] == "test";
+    if (!test_mode && services_.claim_single_instance && !services_.claim_single_instance(state_.product_name)) {
+      end_already_running();
+      return true;
+    }
     apply_gui_texts(state_, form_);
     build_page_table(state_, form_);
     if (services_.startup_dll_calls) services_.startup_dll_calls(state_);

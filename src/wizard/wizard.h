@@ -29,6 +29,8 @@ struct WizardServices {
   // A generated uninstaller's start: its first start, its window or its quiet run. False when
   // the command line is none of its own, and the bare wizard stays.
   std::function<bool(SetupState&)> open_uninstall_window;
+  // Claims the product's setup for this process; false when another setup of it is running.
+  std::function<bool(const Text& product_name)> claim_single_instance;
 };
 
 // Why the last installation check refused to start.
@@ -38,6 +40,8 @@ enum class CheckFailure { none, empty_path, wrong_password, password_cancelled }
 inline constexpr int kExitInstalled = 0;
 inline constexpr int kExitCancelled = 1;
 inline constexpr int kExitFailed = 2;
+// Another setup of the same product is running (the system's ERROR_INSTALL_ALREADY_RUNNING).
+inline constexpr int kExitAlreadyRunning = 1618;
 
 class Wizard {
  public:
@@ -82,6 +86,8 @@ class Wizard {
 
   // The label channel ("备用_主标题"): a command code and a parameter, an integer answer.
   std::intptr_t label_command(std::intptr_t code, std::intptr_t parameter);
+  // The callback window's query function: a code and a parameter, an integer answer.
+  std::intptr_t query(std::intptr_t code, std::intptr_t parameter);
 
   // Installing page: the installing picture (or the status list), then the installing page.
   void show_installing_picture();
@@ -90,6 +96,12 @@ class Wizard {
   // After a failed extraction: a message box naming the failure (visible modes), and the
   // finished page says that the installation is incomplete and offers no options.
   void show_installation_failure(std::string_view reason);
+  // The package cannot be installed (no role, no configuration): says so unless the run is in
+  // the background, and ends the process with kExitFailed.
+  void end_damaged_package();
+  // Another setup of the product runs: says so unless in the background, ends with
+  // kExitAlreadyRunning.
+  void end_already_running();
 
  private:
   std::vector<std::int32_t> notify(std::string_view notice);
@@ -102,11 +114,17 @@ class Wizard {
   void on_page_changed(int position);
   void on_timer();
   void browse();
+  void make_callback_window();
+  HWND build_template_page(std::string_view title, std::string_view subtitle);
+  TemplatePagesRecord* fill_template_pages();
+  bool install_for_host(const Text& password);
 
   SetupState& state_;
   WizardServices services_;
   Form form_;
   CheckFailure last_check_failure_ = CheckFailure::none;
+  // The payload did not arrive whole: the finished page then ends the run with kExitFailed.
+  bool installation_failed_ = false;
 };
 
 // The wizard of this process while it exists (the progress lines and the installation reach

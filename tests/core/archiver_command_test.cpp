@@ -37,5 +37,20 @@ TEST(ArchiverCommand, Percentages) {
   for (const auto& c : cases) EXPECT_EQ(progress_percentage(c.size, c.written), c.want) << c.size << "/" << c.written;
 }
 
+TEST(ArchiverCommand, FailedFilesFromTheOutputText) {
+  const auto failures = parse_archiver_output(
+      "Error 0x8013\r\n8013 32 C:\\P\\程序.exe\r\n800C 0 C:\\P\\a b.txt\r\n"
+      "801x 5 C:\\bad-code\r\n8013 -1 C:\\bad-number\r\n8013 5\r\n8013 112 C:\\P\\last");
+  ASSERT_EQ(failures.size(), 3u);
+  EXPECT_EQ(failures[0].code, 0x8013);
+  EXPECT_EQ(failures[0].system_error, 32u);
+  EXPECT_EQ(failures[0].path, "C:\\P\\程序.exe");
+  EXPECT_EQ(failures[1].code, 0x800C);
+  EXPECT_EQ(failures[1].path, "C:\\P\\a b.txt");  // blanks stay in the path
+  EXPECT_EQ(failures[2].system_error, 112u);
+  EXPECT_TRUE(parse_archiver_output("OK").empty());
+  EXPECT_TRUE(parse_archiver_output("").empty());
+}
+
 }  // namespace
 }  // namespace qvx

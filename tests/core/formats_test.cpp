@@ -1,6 +1,7 @@
 // The small byte formats: compressed data, MD5 text, signature repair, fresh temporary names.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <set>
 
@@ -68,6 +69,44 @@ TEST(CompressedData, TheBufferIsTwiceTheStatedSizeButOnlyWhatTheStreamGivesIsAll
   const long before = peak_rss_kib();
   EXPECT_EQ(decompress_data(with_stated_size(compress_data("abc"), 0x3FFFFFFF)), "abc");
   EXPECT_LT(peak_rss_kib() - before, 256 * 1024);
+}
+
+// A gzip member as `gzip -9 -n` writes it, made with zlib's own gzip wrapper.
+Bytes gzip_member(std::string_view data) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes out(deflateBound(&z, static_cast<uLong>(data.size())) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(Gunzip, InflatesAMemberAndRejectsEveryFault) {
+  Bytes data;
+  for (int i = 0; i < 50000; ++i) data += static_cast<char>((i * 7919) >> 5);  // 50 KB, compressible
+  const Bytes gz = gzip_member(data);
+  ASSERT_LT(gz.size(), data.size());
+  EXPECT_EQ(gunzip(gz, 1 << 20), data);
+  EXPECT_EQ(gunzip(gz, data.size()), data);  // exactly the limit
+  EXPECT_EQ(gunzip(gz, data.size() - 1), "");
+  EXPECT_EQ(gunzip(gzip_member(""), 10), "");  // nothing to inflate gives the same as a fault
+
+  Bytes bad_crc = gz;
+  bad_crc[gz.size() - 8] ^= 1;  // the trailer: CRC-32, then the length
+  Bytes bad_length = gz;
+  bad_length[gz.size() - 4] ^= 1;
+  Bytes bad_data = gz;
+  bad_data[gz.size() / 2] ^= 0x55;
+  Bytes zlib_not_gzip = compress_data(data).substr(8);
+  for (const Bytes& broken : {bad_crc, bad_length, bad_data, zlib_not_gzip, gz.substr(0, gz.size() - 1),
+                              gz + "x", Bytes()}) {
+    EXPECT_EQ(gunzip(broken, 1 << 20), "");
+  }
 }
 
 TEST(Md5Text, LowerCaseHexDigits) {

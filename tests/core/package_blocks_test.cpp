@@ -96,10 +96,13 @@ TEST(PackageBlocks, MarkersAcrossWindowBoundariesAreFound) {
   forward_block_read(file, kPayloadStart, kPayloadEnd, &copy);
   EXPECT_EQ(copy.bytes().substr(0, 19), Bytes(kPayloadStart) + "\x01");
 
-  // The configuration's end marker across the boundary where the last reverse window starts:
-  // 18 marker bytes end W - 10 bytes before the end of the file.
-  MemoryFile across(Bytes(1000, 'h') + make_block(kConfigStart, "CFG", kConfigEnd) + Bytes(w - 10, 't'));
-  EXPECT_EQ(reverse_block_read(across, kConfigEnd, kConfigStart), "CFG");
+  // The configuration's end marker across the boundaries where the first and the second
+  // reverse window start: its 18 bytes end 10 bytes behind the boundary.
+  const std::size_t first = static_cast<std::size_t>(kReverseFirstWindowSize);
+  for (std::size_t boundary : {first, first + 4 * first}) {
+    MemoryFile across(Bytes(1000, 'h') + make_block(kConfigStart, "CFG", kConfigEnd) + Bytes(boundary - 10, 't'));
+    EXPECT_EQ(reverse_block_read(across, kConfigEnd, kConfigStart), "CFG") << boundary;
+  }
 }
 
 TEST(PackageBlocks, ProgressIsReportedBetweenWindowsOfALargeFile) {
@@ -115,11 +118,25 @@ TEST(PackageBlocks, ProgressIsReportedBetweenWindowsOfALargeFile) {
   EXPECT_EQ(copy.bytes(), package.substr(2 * w + 11));
 }
 
-TEST(PackageBlocks, ReverseReadReadsOneWindowForALargePayload) {
+// A small configuration costs one small window however large the payload; a large one is
+// found through growing windows, each read once, and never more than 15 MiB at a time.
+TEST(PackageBlocks, ReverseReadCostDependsOnTheConfigurationNotThePayload) {
   const std::size_t w = static_cast<std::size_t>(kForwardWindowSize);
   MemoryFile file(fake_package(fake_stub(1000), Bytes(3 * w, 'p'), "CONFIG"));
   EXPECT_EQ(reverse_block_read(file, kConfigEnd, kConfigStart), "CONFIG");
-  EXPECT_LE(file.bytes_read(), w + 100);
+  EXPECT_LE(file.bytes_read(), kReverseFirstWindowSize + 100);
+
+  Bytes config;
+  for (int i = 0; config.size() < 3u << 20; ++i) config += "c" + std::to_string(i);
+  MemoryFile large(fake_package(fake_stub(1000), Bytes(2 * w, 'p'), config));
+  EXPECT_EQ(reverse_block_read(large, kConfigEnd, kConfigStart), config);
+  // Windows of 64 KiB, 256 KiB, 1 MiB and 4 MiB reach the start marker; the content is read
+  // once more by itself.
+  EXPECT_LT(large.bytes_read(), 3 * config.size());
+
+  const Bytes huge(w + w / 2, 'c');  // more than one whole window
+  MemoryFile deep(fake_package(fake_stub(1000), Bytes(w, 'p'), huge));
+  EXPECT_EQ(reverse_block_read(deep, kConfigEnd, kConfigStart), huge);
 }
 
 }  // namespace

@@ -146,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2:
       stub = {content, kStubWindowSize - cut, kStubWindowSize - cut + content.size()};
       break;
-    case 3:  // reverse windows are counted from the end
-      reverse = {content, 0, std::max<std::uint64_t>(kForwardWindowSize + cut, content.size())};
+    case 3:  // reverse windows are counted from the end; the first one is the smallest
+      reverse = {content, 0, std::max<std::uint64_t>(kReverseFirstWindowSize + cut, content.size())};
       break;
     default:
       break;

@@ -4,7 +4,11 @@
 
 #include <cstring>
 
+#include <string>
+#include <vector>
+
 #include "archiver/engine.h"
+#include "platform/text_convert.h"
 
 namespace {
 
@@ -47,19 +51,37 @@ class RunningGuard {
   bool owner_;
 };
 
-// The output buffer gets a short result line, cut to the caller's size.
-void put_output(LPSTR out, DWORD size, int code) {
+void put_hex4(std::string& text, int v) {
+  for (int i = 0; i < 4; ++i) text += "0123456789ABCDEF"[(v >> (12 - 4 * i)) & 0xF];
+}
+
+// The output buffer gets a result line ("OK" or "Error 0x8013") and then, each after CR LF, one
+// line per file that could not be written: code, system error, path (the form
+// parse_archiver_output reads). Only whole lines are written; what does not fit is left out.
+void put_output(LPSTR out, DWORD size, int code, const std::vector<qvx::arc::Failure>& failures) {
   if (!out || size == 0) return;
-  char text[16] = "OK";
-  if (code != 0) {
-    std::memcpy(text, "Error 0x", 8);
-    for (int i = 0; i < 4; ++i) text[8 + i] = "0123456789ABCDEF"[(code >> (12 - 4 * i)) & 0xF];
-    text[12] = '\0';
+  std::string text = code == 0 ? "OK" : "Error 0x";
+  if (code != 0) put_hex4(text, code);
+  if (text.size() >= size) text.resize(size - 1);
+  for (const qvx::arc::Failure& f : failures) {
+    std::string line = "\r\n";
+    put_hex4(line, static_cast<int>(f.code));
+    line += ' ';
+    char number[16];
+    int n = 0;
+    std::uint32_t v = f.system_error;
+    do {
+      number[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v);
+    while (n) line += number[--n];
+    line += ' ';
+    line += qvx::utf16_to_gbk(f.path);
+    if (text.size() + line.size() >= size) break;
+    text += line;
   }
-  std::size_t n = std::strlen(text);
-  if (n >= size) n = size - 1;
-  std::memcpy(out, text, n);
-  out[n] = '\0';
+  std::memcpy(out, text.data(), text.size());
+  out[text.size()] = '\0';
 }
 
 }  // namespace
@@ -69,6 +91,7 @@ extern "C" {
 __declspec(dllexport) int WINAPI SevenZip(HWND hwnd, LPCSTR cmd, LPSTR out, DWORD out_size) {
   RunningGuard running;
   int code = 0;
+  std::vector<qvx::arc::Failure> failures;
   if (!running.owner()) {
     code = static_cast<int>(qvx::arc::Code::already_running);
   } else if (!cmd) {
@@ -76,9 +99,9 @@ __declspec(dllexport) int WINAPI SevenZip(HWND hwnd, LPCSTR cmd, LPSTR out, DWOR
   } else {
     ArchiverProc proc = g_proc;
     CallbackSink sink(proc, hwnd ? hwnd : g_owner);
-    code = static_cast<int>(qvx::arc::run_command(cmd, proc ? &sink : nullptr));
+    code = static_cast<int>(qvx::arc::run_command(cmd, proc ? &sink : nullptr, &failures));
   }
-  put_output(out, out_size, code);
+  put_output(out, out_size, code, failures);
   return code;
 }
 

@@ -42,6 +42,20 @@ std::vector<std::string> files_in(const fs::path& root) {
   return out;
 }
 
+// A disk that fills up while a file is written: the file size limit stands in for it (with its
+// signal ignored, a write beyond the limit fails as on a full disk).
+TEST(Failures, AFileThatCannotBeFinishedIsRemovedAndNamed) {
+  fs::path dir = scratch(test_name());
+  write_file(dir / "src/small.txt", "small\n");
+  write_file(dir / "src/large.txt", words(600000, 3));
+  make_archive(dir / "t.7z", dir / "src", {"-mx1"});
+  RunResult r = run({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 256; exec \"$0\" \"$1\"", SEVENZIP_EXE,
+                     extract_cmd(dir / "t.7z", dir / "out")});
+  EXPECT_EQ(api_code(r), 0x8013u) << r.out;
+  EXPECT_EQ(files_in(dir / "out"), std::vector<std::string>{"small.txt"});  // no partial large.txt
+  EXPECT_NE(r.out.find((dir / "out" / "large.txt").string() + ": 0x8013, errno 27"), std::string::npos) << r.out;
+}
+
 TEST(Failures, WrongPasswordLeavesNoFile) {
   for (bool encrypted_header : {false, true}) {
     fs::path dir = scratch(test_name() + (encrypted_header ? "-mhe" : ""));

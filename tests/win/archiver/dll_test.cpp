@@ -193,6 +193,28 @@ TEST_F(Dll, ASecondCallWhileRunningIsRefused) {
   EXPECT_FALSE(get_running());
 }
 
+TEST_F(Dll, AFileInUseIsNamedInTheOutputAndTheOthersArrive) {
+  CreateDirectoryW(out_.c_str(), nullptr);
+  CreateDirectoryW((out_ + L"sub").c_str(), nullptr);
+  const std::wstring target = out_ + L"sub\\small.txt";
+  // Held open by someone else without sharing, as a running program holds its files.
+  HANDLE held = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  char out[4096];
+  EXPECT_EQ(seven_zip(nullptr, command(data_dir() + L"plain.7z", "").c_str(), out, sizeof out), 0x8013);
+  CloseHandle(held);
+  EXPECT_EQ(std::string(out), "Error 0x8013\r\n8013 32 " + gbk(target));
+  EXPECT_EQ(read_all(target), "");  // untouched
+  EXPECT_EQ(read_all(out_ + L"big.txt").size(), 800000u);
+  // A buffer too small for the file's line keeps the result line alone.
+  CloseHandle(CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  char small[20];
+  EXPECT_EQ(seven_zip(nullptr, command(data_dir() + L"plain.7z", "").c_str(), small, sizeof small), 0x8013);
+  CloseHandle(held);
+  EXPECT_STREQ(small, "Error 0x8013");
+}
+
 TEST_F(Dll, ReplacesAReadOnlyFile) {
   CreateDirectoryW(out_.c_str(), nullptr);
   CreateDirectoryW((out_ + L"sub").c_str(), nullptr);

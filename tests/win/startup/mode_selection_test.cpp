@@ -40,6 +40,7 @@ TEST(ModeSelection, TestModeReadsLooseFilesBesideTheProgram) {
   EXPECT_EQ(r["config_dir"], dir.path() + "\\");
   EXPECT_EQ(r["payload_archive_path"], p.path());
   EXPECT_EQ(r["install_mode"], "");
+  EXPECT_EQ(r["package_damaged"], "0");  // loose files beside a bare stub are no damage
   // Upper-case TEST is not test mode, and the uninstaller's tag then counts.
   EXPECT_EQ(p.run("TEST")["start_mode"], "2");
 }
@@ -65,6 +66,32 @@ TEST(ModeSelection, SwitchesAndTheirConfiguredTexts) {
   EXPECT_EQ(p.run("test /快速")["install_mode"], "直接安装");
   EXPECT_EQ(p.run("test -jp")["install_mode"], "");
   EXPECT_EQ(p.run("test -hp")["install_mode"], "后台安装");  // an empty text keeps the default
+}
+
+TEST(ModeSelection, TheLogSwitchCarriesItsPath) {
+  test::ScratchDir dir("模式_日志");
+  Probe p(dir, "");
+  const Text log = dir / "安装 日志.txt";
+  p.run("test \"-log=" + log + "\"");
+  const Bytes text = read_file(log);
+  EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(text.find("\xE5\xAE\x89\xE8\xA3\x85\xE7\xA8\x8B\xE5\xBA\x8F: "), Bytes::npos);  // "安装程序: " in UTF-8
+  ASSERT_TRUE(delete_file(log));
+  // Its text is configurable like the others; the default then means nothing.
+  ASSERT_TRUE(write_file(dir / "data.ini", "[安装包命令行]\r\nlog=/日志:\r\n"));
+  p.run("test \"-log=" + log + "\"");
+  EXPECT_FALSE(file_exists(log));
+  p.run("test \"/日志:" + log + "\"");
+  EXPECT_TRUE(file_exists(log));
+}
+
+TEST(ModeSelection, ASetupPackageWithoutItsConfigurationIsDamaged) {
+  test::ScratchDir dir("模式_损坏");
+  Probe p(dir, mode_tag_block(kSetupTag) + make_block(kPayloadStart, "payload", kPayloadEnd));
+  auto r = p.run("-hp");
+  EXPECT_EQ(r["start_mode"], "1");
+  EXPECT_EQ(r["package_damaged"], "1");
+  EXPECT_EQ(r["install_mode"], "后台安装");  // the default switches still hold: no box for a background run
 }
 
 TEST(ModeSelection, VariablesAreSubstitutedIntoTheLooseFiles) {
@@ -98,6 +125,7 @@ TEST(ModeSelection, ASetupPackageUnpacksIntoAFreshConfigurationDirectory) {
   EXPECT_EQ(cfg.substr(0, temp_dir().size()), temp_dir());
   EXPECT_EQ(cfg.substr(cfg.size() - 5), ".tmp\\");
   EXPECT_EQ(read_file(cfg + "data.7z"), "7zt an archive");  // the signature repair wrote "7z"
+  EXPECT_EQ(r["package_damaged"], "1");                      // and then it did not unpack
   remove_tree(cfg);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/text_convert.h"
+#include "platform/unique_resource.h"
 #include "test_dirs.h"
 #include "uninstall/procedure.h"
 #include "uninstall/uninstall_record.h"
@@ -89,6 +90,26 @@ TEST_F(Procedure, RemovesWhatWasRecordedAndKeepsWhatTheUserAdded) {
   EXPECT_LT(at("删除注册项: Software\\QvxUninstallTest\\值"), at("删除文件: " + dir / "a.txt"));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "删除注册项: Software\\QvxUninstallTest\\值"), 1);
   EXPECT_LT(at("删除目录: " + dir / "子目录\\更深"), at("删除目录: " + dir / "子目录"));
+}
+
+TEST_F(Procedure, AFileInUseStaysWithItsDirectoryAndTheListSaysSo) {
+  // Held open without sharing for deletion, as a running program holds its files.
+  const Text busy = dir / "子目录\\更深\\c.txt";
+  unique_file held(CreateFileW(widen(busy).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  ASSERT_EQ(run_uninstall(s, ui()), UninstallOutcome::done);
+  held = unique_file();
+  EXPECT_TRUE(file_exists(busy));
+  for (const char* kept : {"子目录\\更深", "子目录"}) EXPECT_TRUE(directory_exists(dir / kept)) << kept;
+  EXPECT_TRUE(directory_exists(dir.path()));
+  for (const char* gone : {"a.txt", "子目录\\b.txt", "空目录", "uninst.ini", "uninst.exe"}) {
+    EXPECT_FALSE(file_exists(dir / gone) || directory_exists(dir / gone)) << gone;
+  }
+  const auto failed = std::find_if(lines.begin(), lines.end(), [](const Text& l) { return l.rfind("无法删除文件: ", 0) == 0; });
+  ASSERT_NE(failed, lines.end());
+  EXPECT_EQ(failed->rfind("无法删除文件: " + busy + " (", 0), 0u) << *failed;
+  EXPECT_GT(failed->size(), ("无法删除文件: " + busy + " ()").size());  // with the system's reason
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const Text& l) { return l.rfind("无法删除", 0) == 0; }), 1);
 }
 
 TEST_F(Procedure, SkipListKeepsADirectoryInAnyLetterCaseOrOneExactFile) {

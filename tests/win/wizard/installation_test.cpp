@@ -4,6 +4,8 @@
 
 #include "install/extraction.h"
 #include "install/sequence.h"
+#include "platform/run_log.h"
+#include "platform/unique_resource.h"
 #include "startup/archiver_client.h"
 #include "wizard_support.h"
 
@@ -21,6 +23,14 @@ Bytes host_file(std::string_view name) {
     if (c == '/') c = '\\';
   }
   return read_file(path);
+}
+
+std::wstring utf8_to_wide(std::string_view utf8) {
+  std::wstring w(utf8.size(), L'\0');
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(),
+                                    static_cast<int>(w.size()));
+  w.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+  return w;
 }
 
 class Installation : public ::testing::Test {
@@ -46,9 +56,11 @@ class Installation : public ::testing::Test {
     // repair must leave it alone.
     run.state.payload_archive_path = payload;
     run.install_with = qvx::install;
+    if (before_create) before_create();
     run.create();
   }
 
+  std::function<void()> before_create;
   std::unique_ptr<ScratchDir> target;
   Text install_dir;
   Text payload;
@@ -153,6 +165,8 @@ TEST_F(Installation, FailedExtractionIsReportedNotCelebrated) {
       EXPECT_TRUE(contains(seen[0].text, c.reason)) << seen[0].text;
       EXPECT_EQ(run[w::kFinishedTitle].text(), "安装未完成");
       EXPECT_FALSE(option.visible());
+      run.press(w::kNextButton);  // 完成 ends the run, as a failure
+      EXPECT_EQ(run.exit_codes, (std::vector<int>{2}));
     } else {
       EXPECT_TRUE(answerer->seen().empty());
       EXPECT_EQ(read_file(install_dir + "\\a.txt"), "first\r\n");
@@ -194,6 +208,54 @@ TEST_F(Installation, UnattendedRunsEndWithTheirExitCode) {
     if (c.exit_code == 0) {
       EXPECT_EQ(read_file(install_dir + "\\a.txt"), "first\r\n");
     }
+  }
+}
+
+TEST_F(Installation, AFileInUseFailsTheRunAndIsNamedInTheBoxAndTheLog) {
+  for (const bool background : {true, false}) {
+    SCOPED_TRACE(background ? "background" : "wizard");
+    target.reset();  // the next start makes the same folder anew
+    WizardRun run("qvx_install_in_use");
+    unique_file held;
+    Text log;
+    before_create = [&] {
+      // An earlier installation whose a.txt a running program holds without sharing.
+      ASSERT_TRUE(create_directory(install_dir));
+      ASSERT_TRUE(write_file(install_dir + "\\a.txt", "old"));
+      held = unique_file(CreateFileW(widen(install_dir + "\\a.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+      ASSERT_TRUE(held);
+      log = *target / "安装日志.txt";
+      ASSERT_TRUE(open_run_log(log));
+    };
+    auto answerer = answer_dialogs({{IDOK}});
+    ASSERT_NO_FATAL_FAILURE(start(run, "payload.7z", background ? "安装模式=后台安装\r\n" : ""));
+    if (!background) {
+      run.press(w::kNextButton);
+      run.press(w::kNextButton);
+      run.press(w::kNextButton);  // 完成 on the finished page
+    }
+    pump_for(300);
+    held = unique_file();
+    before_create = nullptr;
+    EXPECT_EQ(read_file(install_dir + "\\a.txt"), "old");              // left as it was, not half-written
+    EXPECT_EQ(read_file(install_dir + "\\b\\c.txt"), "second\r\n");  // the others arrive
+    const Text path = install_dir + "\\a.txt";
+    EXPECT_EQ(run.exit_codes, (std::vector<int>{2}));
+    if (background) {
+      EXPECT_TRUE(answerer->seen().empty());
+    } else {
+      ASSERT_EQ(answerer->seen().size(), 1u);
+      EXPECT_TRUE(contains(answerer->seen()[0].text, path)) << answerer->seen()[0].text;
+      EXPECT_EQ(run[w::kFinishedTitle].text(), "安装未完成");
+    }
+    // The log: UTF-8 with its mark, every progress line, the file with the system's code, the end.
+    const Bytes bytes = read_file(log);
+    ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    const Text text = narrow(utf8_to_wide(bytes.substr(3)));
+    EXPECT_TRUE(contains(text, "抽取: b\\c.txt")) << text;
+    EXPECT_TRUE(contains(text, "失败: 无法写入文件 " + path + " (系统错误 32")) << text;
+    EXPECT_TRUE(contains(text, "退出代码 2")) << text;
   }
 }
 

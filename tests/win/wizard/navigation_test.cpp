@@ -1,4 +1,7 @@
 // Moving between pages, the installation check, the finished page and the exit question.
+#include <algorithm>
+
+#include "core/dll_args.h"
 #include "core/md5_text.h"
 #include "wizard_support.h"
 
@@ -296,28 +299,44 @@ TEST(WizardNavigation, DirectModeInstallsRightAfterCreation) {
 }
 
 TEST(WizardNavigation, BackgroundModeRunsHiddenAndEndsWhenTheCheckFails) {
+  // Nobody answers a box in the background: only the password prompt may wait. The answerer
+  // stands by so that a box shown by mistake is counted instead of hanging the test.
   struct Case {
     const char* what;
     Text main;
-    std::vector<DialogAnswerer::Answer> answers;
+    std::size_t boxes;
     int installs;
     std::vector<int> exit_codes;
   };
   const Case cases[] = {
-      {"installs", "安装位置=C:\\App\r\n", {}, 1, {}},
-      {"no folder", "", {{IDOK}}, 0, {2}},
-      {"password box cancelled", "安装位置=C:\\App\r\n安装密码=" + md5_text("x") + "\r\n", {{IDCANCEL}}, 0, {1}},
+      {"installs", "安装位置=C:\\App\r\n", 0, 1, {}},
+      {"no folder", "", 0, 0, {2}},
+      {"password box cancelled", "安装位置=C:\\App\r\n安装密码=" + md5_text("x") + "\r\n", 1, 0, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WizardRun run("qvx_nav_background");
     run.file("data.ini", data_ini(c.main + "安装模式=后台安装\r\n", true, true));
-    auto answerer = answer_dialogs(c.answers);
+    auto answerer = answer_dialogs({{IDCANCEL}, {IDCANCEL}});
     run.create();
+    pump_for(300);
+    EXPECT_EQ(answerer->seen().size(), c.boxes);
     EXPECT_EQ(run.installs, c.installs);
     EXPECT_EQ(run.exit_codes, c.exit_codes);
     EXPECT_FALSE(IsWindowVisible(run.wizard->window()));
   }
+}
+
+TEST(WizardNavigation, ACloseRequestInTheBackgroundCancelsWithoutAsking) {
+  WizardRun run("qvx_nav_background_close");
+  run.file("data.ini", data_ini("安装位置=C:\\App\r\n安装模式=后台安装\r\n", true, true));
+  run.create();
+  auto answerer = answer_dialogs({{IDNO}});
+  SendMessageW(run.wizard->window(), WM_CLOSE, 0, 0);
+  pump_for(300);
+  EXPECT_TRUE(answerer->seen().empty());
+  EXPECT_EQ(run.exit_codes, (std::vector<int>{1}));
+  EXPECT_TRUE(std::find(run.notices.begin(), run.notices.end(), notice::exit_answered(true)) != run.notices.end());
 }
 
 }  // namespace

@@ -203,14 +203,67 @@ TEST(WizardPages, EarlierInstallationProposesItsFolder) {
   EXPECT_EQ(run[w::kPathEdit].text(), "D:\\Apps\\演示");
 }
 
-TEST(WizardPages, NoValidRoleShowsTheBareWindowAndStartsNothing) {
-  WizardRun run("qvx_pages_none");
-  run.state.start_mode = StartMode::none;
-  run.create();
-  EXPECT_TRUE(IsWindowVisible(run.wizard->window()));
-  EXPECT_EQ(run.installs, 0);
-  EXPECT_TRUE(run.exit_codes.empty());
-  EXPECT_EQ(run[w::kWindow].text(), w::kDesignedCaption);
+TEST(WizardPages, APackageThatCannotInstallSaysSoAndEndsWithTwo) {
+  // No role (no mode tag block), or a setup package without its configuration: never an empty
+  // wizard. The box only where someone can answer it.
+  struct Case {
+    const char* what;
+    StartMode mode;
+    bool damaged;
+    Text install_mode;
+    std::size_t boxes;
+  };
+  const Case cases[] = {
+      {"no role", StartMode::none, false, "", 1},
+      {"no configuration", StartMode::setup, true, "", 1},
+      {"no configuration, direct", StartMode::setup, true, Text(kModeDirect), 1},
+      {"no configuration, background", StartMode::setup, true, Text(kModeBackground), 0},
+      {"no role, background", StartMode::none, false, Text(kModeBackground), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WizardRun run("qvx_pages_damaged");
+    run.state.start_mode = c.mode;
+    run.state.package_damaged = c.damaged;
+    run.state.install_mode = c.install_mode;
+    auto answerer = answer_dialogs({{IDOK}});
+    run.create();
+    pump_for(c.boxes ? 300 : 500);
+    const auto seen = answerer->seen();
+    ASSERT_EQ(seen.size(), c.boxes);
+    if (c.boxes) {
+      EXPECT_TRUE(contains(seen[0].text, "安装包已损坏或不完整")) << seen[0].text;
+    }
+    EXPECT_EQ(run.exit_codes, (std::vector<int>{2}));
+    EXPECT_FALSE(IsWindowVisible(run.wizard->window()));
+    EXPECT_EQ(run.installs, 0);
+    EXPECT_TRUE(run.notices.empty());  // no package DLL was called
+  }
+}
+
+TEST(WizardPages, ASecondSetupOfTheProductSaysSoAndEndsWith1618) {
+  for (const Text& mode : {Text(), Text(kModeBackground)}) {
+    SCOPED_TRACE(mode);
+    WizardRun run("qvx_pages_second");
+    run.file("data.ini", "[Zorv软件安装配置]\r\nZorv软件名称=示例软件\r\n安装位置=C:\\App\r\n安装模式=" + mode + "\r\n");
+    Text claimed;
+    run.claim = [&](const Text& name) {
+      claimed = name;
+      return false;
+    };
+    auto answerer = answer_dialogs({{IDOK}});
+    run.create();
+    pump_for(300);
+    EXPECT_EQ(claimed, "示例软件");
+    const auto seen = answerer->seen();
+    ASSERT_EQ(seen.size(), mode.empty() ? 1u : 0u);
+    if (!seen.empty()) {
+      EXPECT_TRUE(contains(seen[0].text, "“示例软件”的另一个安装程序正在运行")) << seen[0].text;
+    }
+    EXPECT_EQ(run.exit_codes, (std::vector<int>{1618}));
+    EXPECT_EQ(run.installs, 0);
+    EXPECT_FALSE(IsWindowVisible(run.wizard->window()));
+  }
 }
 
 }  // namespace

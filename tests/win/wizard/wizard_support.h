@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "install/dll_calls.h"
 #include "platform/files.h"
 #include "platform/process_end.h"
 #include "platform/text_convert.h"
@@ -161,31 +162,45 @@ class WizardRun {
 
   void create() {
     WizardServices services;
-    services.notify_dlls = [this](SetupState&, std::string_view notice) {
+    if (real_dlls) {
+      services.startup_dll_calls = startup_dll_calls;
+    } else if (during_creation) {
+      services.startup_dll_calls = [this](SetupState&) { during_creation(); };
+    }
+    services.notify_dlls = [this](SetupState& s, std::string_view notice) {
       notices.emplace_back(notice);
+      if (real_dlls) return notify_dlls(s, notice);
       return answer ? answer(notice) : std::vector<std::int32_t>{};
     };
     services.call_with_15_slots = [this](std::uintptr_t routine, const std::array<std::uintptr_t, 15>& slots) {
       hook_calls.emplace_back(routine, slots);
-      return std::intptr_t{0};
+      return real_dlls ? call_with_15_slots(routine, slots) : std::intptr_t{0};
     };
     services.install = [this](SetupState& s) {
       ++installs;
       if (install_with) install_with(s);
     };
+    if (claim) services.claim_single_instance = claim;
     wizard = std::make_unique<Wizard>(state, services);
     ASSERT_TRUE(wizard->create());
   }
 
   Control operator[](std::string_view name) { return wizard->form()[name]; }
   int page() { return wizard->current_position(); }
+  HWND window_handle() { return wizard->window(); }
   // Presses a button as a user would (the click reaches the wizard through its window).
   void press(std::string_view button) { SendMessageW((*this)[button].hwnd(), BM_CLICK, 0, 0); }
 
   SetupState state;
+  // The package DLLs of the configuration are loaded, called and told about the events for
+  // real (notices are still recorded).
+  bool real_dlls = false;
+  // Otherwise this runs where the package DLLs would be called, as a host would act.
+  std::function<void()> during_creation;
   std::unique_ptr<Wizard> wizard;
   std::function<std::vector<std::int32_t>(std::string_view)> answer;
   std::function<void(SetupState&)> install_with;  // the installation itself, when the test wants one
+  std::function<bool(const Text&)> claim;          // the single-instance claim, when the test wants one
   std::vector<Text> notices;
   std::vector<std::pair<std::uintptr_t, std::array<std::uintptr_t, 15>>> hook_calls;
   std::vector<int> exit_codes;

@@ -1,8 +1,9 @@
-// The DLL is built without exceptions. These replace the parts of the C++ runtime that would
-// otherwise pull in the unwinder, the demangler and the string classes behind std::logic_error
-// (about 200 KB): allocation failure and container misuse end the process, as an uncaught
-// exception would. The engine's own large allocations go through MemoryBudget and fail softly;
-// what reaches operator new is bounded by the header limits.
+// The stub and the archiver DLL are built without exceptions. These replace the parts of the C++
+// runtime that would otherwise pull in the unwinder, the demangler and the string classes behind
+// std::logic_error (about 200 KB): allocation failure and container misuse end the process, as
+// an uncaught exception would. The archive engine's own large allocations go through
+// MemoryBudget and fail softly; what reaches operator new is bounded by the header limits there
+// and by the configuration's sizes in the stub.
 #include <cstdlib>
 #include <new>
 
@@ -26,4 +27,5 @@ void __throw_logic_error(const char*) { std::abort(); }
 void __throw_out_of_range(const char*) { std::abort(); }
 void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
 void __throw_invalid_argument(const char*) { std::abort(); }
+void __throw_bad_function_call() { std::abort(); }
 }  // namespace std
