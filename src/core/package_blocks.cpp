@@ -42,7 +42,7 @@ class Window {
     const std::size_t need = keep_len_ + static_cast<std::size_t>(n);
     if (need > capacity_) {
       std::unique_ptr<char[]> grown(new char[need]);
-      std::memcpy(grown.get(), buf_.get(), keep_len_);
+      if (keep_len_ > 0) std::memcpy(grown.get(), buf_.get(), keep_len_);
       buf_ = std::move(grown);
       capacity_ = need;
     }
@@ -60,7 +60,7 @@ class Window {
   // Keeps the last n bytes for the next window.
   void keep_tail(std::size_t n) {
     n = std::min(n, len_);
-    std::memmove(buf_.get(), buf_.get() + len_ - n, n);
+    if (n > 0) std::memmove(buf_.get(), buf_.get() + len_ - n, n);
     len_ = keep_len_ = n;
   }
 
