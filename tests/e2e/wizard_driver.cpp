@@ -90,6 +90,14 @@ std::wstring text_of(HWND h) {
   return buffer;
 }
 
+// The window text Windows keeps for the window itself, read without a message: the unpack
+// window's thread answers messages only between the pieces it copies.
+std::wstring stored_text_of(HWND h) {
+  wchar_t buffer[4096] = {};
+  GetWindowTextW(h, buffer, 4096);
+  return buffer;
+}
+
 std::wstring class_of(HWND h) {
   wchar_t buffer[64] = {};
   GetClassNameW(h, buffer, 64);
@@ -228,31 +236,50 @@ int watch(const std::wstring& caption, wchar_t** argv, int argc) {
   return static_cast<int>(code);
 }
 
-// Waits for the unpack window to show a percentage above zero and takes its picture at once:
-// it lives only while the payload is copied.
+// Waits for the unpack window to show a percentage above zero and takes its picture at once.
+// The window lives only while the payload is copied, which on a fast disk is over in a blink:
+// once the window is seen, its thread is held and let go in short slices, so that each
+// percentage it shows stays on the screen until the driver has looked at it.
 int unpack_shot(const wchar_t* path, int seconds) {
+  HANDLE held = nullptr;
+  int result = 1;
   for (int i = 0; i < seconds * 500; ++i) {
     enter_desktop();
     HWND w = FindWindowW(kUnpackWindowClass, nullptr);
-    const std::wstring title = w ? text_of(w) : L"";
+    if (w && !held) {
+      held = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(w, nullptr));
+      if (held) SuspendThread(held);
+    }
+    const std::wstring title = w ? stored_text_of(w) : L"";
     if (w && IsWindowVisible(w) && title.find(L'%') != std::wstring::npos && title.find(L": 0%") == std::wstring::npos) {
-      // Let the window paint the text it was just given.
+      // The static controls paint their text as it is set; give the screen a moment.
       Sleep(30);
       RECT r{};
       GetWindowRect(w, &r);
       HDC screen = GetDC(nullptr);
       const bool saved = write_bmp(path, screen, r);
       ReleaseDC(nullptr, screen);
-      print_utf8(text_of(w));
+      print_utf8(stored_text_of(w));
       for (HWND h : children(w)) {
-        if (IsWindowVisible(h) && !text_of(h).empty()) print_utf8(text_of(h));
+        if (IsWindowVisible(h) && !stored_text_of(h).empty()) print_utf8(stored_text_of(h));
       }
-      return saved ? 0 : 1;
+      result = saved ? 0 : 1;
+      break;
     }
-    Sleep(2);
+    if (held) {
+      ResumeThread(held);
+      Sleep(1);
+      SuspendThread(held);
+    } else {
+      Sleep(2);
+    }
   }
-  std::fputs("wizard_driver: no unpack window\n", stderr);
-  return 1;
+  if (held) {
+    ResumeThread(held);
+    CloseHandle(held);
+  }
+  if (result != 0) std::fputs("wizard_driver: no unpack window\n", stderr);
+  return result;
 }
 
 int dialog_command(const std::wstring& command, const std::wstring& caption, const std::wstring& arg) {
