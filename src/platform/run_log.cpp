@@ -47,7 +47,9 @@ void write_wide_line(const std::wstring& text) {
   (void)WriteFile(g_log.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
-std::wstring number(std::uint32_t v) { return std::to_wstring(v); }
+// Digits through the program's own formatter: std::to_wstring would link the C library's
+// whole printf.
+std::wstring number(std::int64_t v) { return widen(dec(v)); }
 
 }  // namespace
 
@@ -79,7 +81,7 @@ void log_failure(std::string_view text, std::uint32_t system_error) {
 
 void log_exit_code(int exit_code) {
   if (!g_log) return;
-  write_wide_line(L"退出代码 " + std::to_wstring(exit_code));
+  write_wide_line(L"退出代码 " + number(exit_code));
   g_log = unique_file();
 }
 

@@ -52,7 +52,7 @@ std::intptr_t WINAPI uninstall_query(std::intptr_t code, std::intptr_t parameter
 }
 
 UninstallWindow::UninstallWindow(SetupState& state) : state_(state) {
-  if (!state_.uninstall_object) state_.uninstall_object = std::make_shared<PictureObject>();
+  if (!state_.uninstall_object) state_.uninstall_object.reset(new PictureObject);
   g_window = this;
 }
 
