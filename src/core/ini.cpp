@@ -9,12 +9,6 @@ bool is_space(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x1A;
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && is_space(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
 struct Line {
   std::size_t begin = 0;  // first byte of the line
   std::size_t end = 0;    // one past the last byte before the line break
@@ -99,6 +93,12 @@ std::string_view cut(std::string_view s, std::size_t n) {
 }
 
 }  // namespace
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_space(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && is_space(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
 
 Text get_value(std::string_view file, std::string_view section, std::string_view key,
                std::size_t buffer_size) {

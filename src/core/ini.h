@@ -16,6 +16,10 @@ namespace qvx::ini {
 inline constexpr std::size_t kValueBufferSize = 10240;
 inline constexpr std::size_t kSectionNamesBufferSize = 204800;
 
+// The text without the blanks an INI reader ignores around names and values (space, tab, line
+// breaks, vertical tab, form feed and the end-of-file mark 0x1A).
+std::string_view trim(std::string_view s);
+
 // The value of key in the first section named section: names compare without regard to ASCII
 // letter case and with blanks around them ignored; blanks around the value and one pair of
 // enclosing quotes are removed. A missing file, section or key gives the empty text.

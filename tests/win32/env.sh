@@ -122,18 +122,11 @@ win32_binfmt_sweep() {
   ) 8>"$W32_LOCK_DIR/mutex" 9>"$W32_LOCK_DIR/users"
 }
 
-# The Wine environment of a build tree: a private 32-bit prefix, a private HOME (otherwise the
-# prefix's Desktop and Documents link into the real home folder), code page 936 for the ANSI
-# functions as on a Chinese Windows, and no menu entries or .NET and HTML engines.
+# The Wine environment of a build tree: the one of tests/wine/env.sh (wine_env, which the caller
+# has sourced) with a 32-bit prefix.
 win32_env() {
-  local build=$1
+  wine_env "$1"
   export WINEARCH=win32
-  export WINEPREFIX=$build/wineprefix
-  export HOME=$build/winehome
-  export WINEDEBUG=${WINEDEBUG:--all}
-  export LC_ALL=zh_CN.UTF-8
-  export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-  mkdir -p "$HOME"
 }
 
 # Creates the prefix once (about 25 s under qemu); concurrent callers wait for the first one.
