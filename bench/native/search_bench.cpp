@@ -8,7 +8,7 @@
 //                                       only counts the bytes (the peer is cat PACKAGE > /dev/null)
 //   search_bench reverse-pairs BIG SMALL PAIRS
 //                                       times the configuration block read of BIG and of SMALL
-//                                       (20 reads each) alternately in this process; prints one
+//                                       (200 reads each) alternately in this process; prints one
 //                                       line per pair: seconds for BIG, seconds for SMALL
 // forward and reverse-pairs end with a line "peak_kib N": the process's peak resident memory.
 // Exit code 1 when a block is not found or has the wrong size.
@@ -142,7 +142,7 @@ bool reverse_once(const std::string& path) {
 }
 
 // One measurement: this many reads in a row, so that a figure is well above the clock's noise.
-constexpr int kReadsPerMeasurement = 20;
+constexpr int kReadsPerMeasurement = 200;
 
 bool reverse_reads(const std::string& path) {
   bool ok = true;

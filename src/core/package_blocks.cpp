@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <memory>
 
 namespace qvx::blocks {
@@ -71,17 +70,60 @@ class Window {
   std::size_t keep_len_ = 0;
 };
 
-// The first occurrence of a marker at or after `from`. Horspool's skip table steps over most of a
-// window of compressed data a marker's length at a time, where a plain find stops at every byte
-// that equals the marker's first one.
-std::size_t find_marker(std::string_view hay, std::string_view marker, std::size_t from = 0) {
-  if (from > hay.size()) return std::string_view::npos;
-  const auto at = std::search(hay.begin() + static_cast<std::ptrdiff_t>(from), hay.end(),
-                              std::boyer_moore_horspool_searcher(marker.begin(), marker.end()));
-  return at == hay.end() ? std::string_view::npos : static_cast<std::size_t>(at - hay.begin());
+std::uint16_t pair_at(const unsigned char* p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
 }  // namespace
+
+// Every occurrence of an m-byte marker holds one of its two-byte pairs at a position that is a
+// multiple of m - 1 behind `from`, so the search only looks at those positions: one independent
+// load and one bit test each, most of them answered "no pair of the marker here". Only a pair
+// the marker has leads to comparing the whole marker. Positions are probed in order and each
+// probe's candidates lie before the next probe's, so the first match found is the first one.
+std::size_t find_marker(std::string_view hay, std::string_view marker, std::size_t from) {
+  const std::size_t m = marker.size();
+  const std::size_t n = hay.size();
+  if (from > n || n - from < m) return std::string_view::npos;
+  if (m < 3) return hay.find(marker, from);
+
+  const auto* h = reinterpret_cast<const unsigned char*>(hay.data());
+  const auto* k = reinterpret_cast<const unsigned char*>(marker.data());
+  std::uint32_t pairs[65536 / 32] = {};
+  for (std::size_t j = 0; j + 1 < m; ++j) {
+    const std::uint16_t v = pair_at(k + j);
+    pairs[v >> 5] |= 1u << (v & 31);
+  }
+  const auto has = [&](std::size_t t) { const std::uint16_t v = pair_at(h + t); return pairs[v >> 5] & (1u << (v & 31)); };
+  // The candidates of the probe at t, earliest first: the marker may hold the pair at several
+  // places, and the one furthest in gives the earliest start.
+  const auto match = [&](std::size_t t) {
+    const std::uint16_t v = pair_at(h + t);
+    for (std::size_t j = m - 1; j-- > 0;) {
+      if (pair_at(k + j) != v || t - from < j) continue;
+      const std::size_t start = t - j;
+      if (start + m <= n && std::memcmp(h + start, k, m) == 0) return start;
+    }
+    return std::string_view::npos;
+  };
+  const std::size_t stride = m - 1;
+  std::size_t t = from;
+  for (;;) {
+    // Four probes per test while they fit; almost every group holds no pair of the marker.
+    while (t + 3 * stride + 2 <= n && !(has(t) | has(t + stride) | has(t + 2 * stride) | has(t + 3 * stride))) {
+      t += 4 * stride;
+    }
+    if (t + 2 > n) break;
+    if (has(t)) {
+      const std::size_t at = match(t);
+      if (at != std::string_view::npos) return at;
+    }
+    t += stride;
+  }
+  return std::string_view::npos;
+}
 
 Bytes forward_block_read(ByteFile& file, std::string_view start, std::string_view end,
                          ByteFile* copy_to, const ProgressFn& progress) {

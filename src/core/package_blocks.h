@@ -56,6 +56,10 @@ Bytes reverse_block_read(ByteFile& file, std::string_view end, std::string_view 
 // Empty when there is no such block.
 Bytes stub_image_read(ByteFile& file, std::string_view start);
 
+// The first occurrence of `marker` in `hay` at or after `from`, or npos. Looks at every
+// (marker length - 1)-th position of data that holds no marker, not at every byte.
+std::size_t find_marker(std::string_view hay, std::string_view marker, std::size_t from = 0);
+
 // One whole block, separator included: 0x00, start, 0x01, content, end, 0x01.
 Bytes make_block(std::string_view start, std::string_view content, std::string_view end);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace qvx::blocks {
 namespace {
 
@@ -70,6 +72,29 @@ TEST(PackageBlocks, CopyModeWritesFromTheMarkerToTheEndOfTheWindow) {
   // One window holds the whole small file: the copy runs to its end.
   EXPECT_EQ(c, package.substr(stub.size() + 1 + 16 + 1 + 5 + 16 + 1 + 1));
   EXPECT_TRUE(reports.empty());
+}
+
+// The strided search gives what a plain find gives: haystacks over a small alphabet are full of
+// partial markers, and periodic markers hold the same pair at several places.
+TEST(PackageBlocks, MarkerSearchAgreesWithAPlainFind) {
+  const Bytes payload_end = Bytes(kPayloadEnd) + "\x01";
+  const Bytes markers[] = {payload_end, Bytes(kConfigStart) + "\x01", "aaaab", "abab", "abcab", "ab", "b"};
+  std::mt19937 random(7);
+  for (const Bytes& marker : markers) {
+    for (int round = 0; round < 300; ++round) {
+      Bytes hay(random() % 120, '\0');
+      for (char& c : hay) c = "abQ"[random() % 3];
+      // Plant whole markers and markers cut short at random places.
+      for (int plant = random() % 3; plant > 0 && !hay.empty(); --plant) {
+        const std::size_t at = random() % hay.size();
+        hay.replace(at, 0, marker.substr(0, random() % 2 ? marker.size() : random() % marker.size()));
+      }
+      for (std::size_t from : {std::size_t{0}, std::size_t{1}, hay.size() / 3, hay.size(), hay.size() + 1}) {
+        const std::size_t want = from > hay.size() ? std::string_view::npos : std::string_view(hay).find(marker, from);
+        ASSERT_EQ(find_marker(hay, marker, from), want) << marker << " in " << hay << " from " << from;
+      }
+    }
+  }
 }
 
 TEST(PackageBlocks, MissingBlocksGiveEmptyBytes) {
