@@ -22,6 +22,10 @@ list(TRANSFORM SEVENZIP_C_SOURCES PREPEND "${SEVENZIP_C_DIR}/")
 add_library(sevenzip_c STATIC ${SEVENZIP_C_SOURCES})
 target_include_directories(sevenzip_c SYSTEM PUBLIC "${SEVENZIP_C_DIR}")
 target_compile_options(sevenzip_c PRIVATE -O2 -w)
+if(WIN32)
+  # Only what the archiver DLL and the stub call is linked; no unwind tables (C, no exceptions).
+  target_compile_options(sevenzip_c PRIVATE -ffunction-sections -fno-asynchronous-unwind-tables)
+endif()
 set_target_properties(sevenzip_c PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # 7-Zip reads and writes words at any alignment on x86 by design (CpuArch.h, Bra86.c, Bcj2.c,
 # LzmaEnc.c), and LzFindOpt.c shifts negative values. In a sanitizer build exactly those checks
