@@ -79,24 +79,29 @@ std::uint16_t pair_at(const unsigned char* p) {
 }  // namespace
 
 // Every occurrence of an m-byte marker holds one of its two-byte pairs at a position that is a
-// multiple of m - 1 behind `from`, so the search only looks at those positions: one independent
-// load and one bit test each, most of them answered "no pair of the marker here". Only a pair
-// the marker has leads to comparing the whole marker. Positions are probed in order and each
-// probe's candidates lie before the next probe's, so the first match found is the first one.
-std::size_t find_marker(std::string_view hay, std::string_view marker, std::size_t from) {
-  const std::size_t m = marker.size();
+// multiple of m - 1 behind `from`, so the search only looks at those positions: one load and one
+// table look-up each, independent of each other, eight at a time, nearly all of them answered
+// "no pair of the marker here". Only a pair the marker has leads to comparing the whole marker.
+// Positions are probed in order and each probe's candidates lie before the next probe's, so the
+// first match found is the first one.
+MarkerFinder::MarkerFinder(std::string_view marker) : marker_(marker) {
+  if (marker_.size() < 3) return;
+  pairs_.reset(new unsigned char[65536]());
+  for (std::size_t j = 0; j + 1 < marker_.size(); ++j) {
+    pairs_[pair_at(reinterpret_cast<const unsigned char*>(marker_.data()) + j)] = 1;
+  }
+}
+
+std::size_t MarkerFinder::find(std::string_view hay, std::size_t from) const {
+  const std::size_t m = marker_.size();
   const std::size_t n = hay.size();
   if (from > n || n - from < m) return std::string_view::npos;
-  if (m < 3) return hay.find(marker, from);
+  if (!pairs_) return hay.find(marker_, from);
 
   const auto* h = reinterpret_cast<const unsigned char*>(hay.data());
-  const auto* k = reinterpret_cast<const unsigned char*>(marker.data());
-  std::uint32_t pairs[65536 / 32] = {};
-  for (std::size_t j = 0; j + 1 < m; ++j) {
-    const std::uint16_t v = pair_at(k + j);
-    pairs[v >> 5] |= 1u << (v & 31);
-  }
-  const auto has = [&](std::size_t t) { const std::uint16_t v = pair_at(h + t); return pairs[v >> 5] & (1u << (v & 31)); };
+  const auto* k = reinterpret_cast<const unsigned char*>(marker_.data());
+  const unsigned char* pairs = pairs_.get();
+  const auto has = [&](std::size_t t) { return pairs[pair_at(h + t)]; };
   // The candidates of the probe at t, earliest first: the marker may hold the pair at several
   // places, and the one furthest in gives the earliest start.
   const auto match = [&](std::size_t t) {
@@ -108,19 +113,19 @@ std::size_t find_marker(std::string_view hay, std::string_view marker, std::size
     }
     return std::string_view::npos;
   };
-  const std::size_t stride = m - 1;
+  const std::size_t d = m - 1;
   std::size_t t = from;
   for (;;) {
-    // Four probes per test while they fit; almost every group holds no pair of the marker.
-    while (t + 3 * stride + 2 <= n && !(has(t) | has(t + stride) | has(t + 2 * stride) | has(t + 3 * stride))) {
-      t += 4 * stride;
+    while (t + 7 * d + 2 <= n && !(has(t) | has(t + d) | has(t + 2 * d) | has(t + 3 * d) | has(t + 4 * d) |
+                                   has(t + 5 * d) | has(t + 6 * d) | has(t + 7 * d))) {
+      t += 8 * d;
     }
     if (t + 2 > n) break;
     if (has(t)) {
       const std::size_t at = match(t);
       if (at != std::string_view::npos) return at;
     }
-    t += stride;
+    t += d;
   }
   return std::string_view::npos;
 }
@@ -131,6 +136,8 @@ Bytes forward_block_read(ByteFile& file, std::string_view start, std::string_vie
   const Bytes e = suffixed(end);
   const std::uint64_t size = file.size();
   if (!file.seek(0)) return {};
+  const MarkerFinder find_start(s);
+  const MarkerFinder find_end(e);
 
   bool have_start = false;
   bool have_end = false;         // copy mode: the rest of this window still goes to the copy
@@ -155,7 +162,7 @@ Bytes forward_block_read(ByteFile& file, std::string_view start, std::string_vie
 
       std::size_t search_from = 0;
       if (!have_start) {
-        std::size_t p = find_marker(view, s);
+        std::size_t p = find_start.find(view);
         if (p != std::string_view::npos) {
           have_start = true;
           content_at = view_at + p + s.size();
@@ -170,7 +177,7 @@ Bytes forward_block_read(ByteFile& file, std::string_view start, std::string_vie
         // The end marker counts only behind the start marker's suffix.
         const std::size_t floor =
             content_at > view_at ? static_cast<std::size_t>(content_at - view_at) : 0;
-        std::size_t q = find_marker(view, e, std::max(search_from, floor));
+        std::size_t q = find_end.find(view, std::max(search_from, floor));
         if (q != std::string_view::npos) {
           if (!copy_to) return read_at(file, content_at, view_at + q - content_at);
           have_end = true;
@@ -237,11 +244,12 @@ Bytes stub_image_read(ByteFile& file, std::string_view start) {
   const Bytes m = suffixed(start);
   const std::uint64_t size = file.size();
   if (!file.seek(0)) return {};
+  const MarkerFinder find_m(m);
   Window win;
   for (std::uint64_t w = 0; w < size; w += kStubWindowSize) {
     win.fill_forward(file, std::min(kStubWindowSize, size - w));
     const std::uint64_t view_at = w - win.kept();
-    std::size_t p = find_marker(win.view(), m);
+    std::size_t p = find_m.find(win.view());
     if (p != std::string_view::npos) {
       const std::uint64_t a = view_at + p;
       if (a == 0) return {};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "core/byte_file.h"
@@ -56,9 +57,19 @@ Bytes reverse_block_read(ByteFile& file, std::string_view end, std::string_view 
 // Empty when there is no such block.
 Bytes stub_image_read(ByteFile& file, std::string_view start);
 
-// The first occurrence of `marker` in `hay` at or after `from`, or npos. Looks at every
-// (marker length - 1)-th position of data that holds no marker, not at every byte.
-std::size_t find_marker(std::string_view hay, std::string_view marker, std::size_t from = 0);
+// Finds one marker in any number of buffers. Data that holds no marker is looked at every
+// (marker length - 1)-th byte, not at every byte; the table behind that takes 64 KiB.
+class MarkerFinder {
+ public:
+  // The marker's bytes must outlive the finder.
+  explicit MarkerFinder(std::string_view marker);
+  // The first occurrence of the marker in `hay` at or after `from`, or npos.
+  std::size_t find(std::string_view hay, std::size_t from = 0) const;
+
+ private:
+  std::string_view marker_;
+  std::unique_ptr<unsigned char[]> pairs_;  // 1 for each two-byte pair the marker holds
+};
 
 // One whole block, separator included: 0x00, start, 0x01, content, end, 0x01.
 Bytes make_block(std::string_view start, std::string_view content, std::string_view end);

@@ -81,8 +81,9 @@ TEST(PackageBlocks, MarkerSearchAgreesWithAPlainFind) {
   const Bytes markers[] = {payload_end, Bytes(kConfigStart) + "\x01", "aaaab", "abab", "abcab", "ab", "b"};
   std::mt19937 random(7);
   for (const Bytes& marker : markers) {
+    const MarkerFinder finder(marker);
     for (int round = 0; round < 300; ++round) {
-      Bytes hay(random() % 120, '\0');
+      Bytes hay(random() % 400, '\0');
       for (char& c : hay) c = "abQ"[random() % 3];
       // Plant whole markers and markers cut short at random places.
       for (int plant = random() % 3; plant > 0 && !hay.empty(); --plant) {
@@ -91,7 +92,7 @@ TEST(PackageBlocks, MarkerSearchAgreesWithAPlainFind) {
       }
       for (std::size_t from : {std::size_t{0}, std::size_t{1}, hay.size() / 3, hay.size(), hay.size() + 1}) {
         const std::size_t want = from > hay.size() ? std::string_view::npos : std::string_view(hay).find(marker, from);
-        ASSERT_EQ(find_marker(hay, marker, from), want) << marker << " in " << hay << " from " << from;
+        ASSERT_EQ(finder.find(hay, from), want) << marker << " in " << hay << " from " << from;
       }
     }
   }
