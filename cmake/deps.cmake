@@ -23,8 +23,12 @@ add_library(sevenzip_c STATIC ${SEVENZIP_C_SOURCES})
 target_include_directories(sevenzip_c SYSTEM PUBLIC "${SEVENZIP_C_DIR}")
 target_compile_options(sevenzip_c PRIVATE -O2 -w)
 if(WIN32)
-  # Only what the archiver DLL and the stub call is linked; no unwind tables (C, no exceptions).
-  target_compile_options(sevenzip_c PRIVATE -ffunction-sections -fno-asynchronous-unwind-tables)
+  # Only what the archiver DLL and the stub call is linked. On i686, as for our own code, no
+  # unwind tables (x86_64's calling convention needs them).
+  target_compile_options(sevenzip_c PRIVATE -ffunction-sections)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_compile_options(sevenzip_c PRIVATE -fno-asynchronous-unwind-tables)
+  endif()
 endif()
 set_target_properties(sevenzip_c PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # 7-Zip reads and writes words at any alignment on x86 by design (CpuArch.h, Bra86.c, Bcj2.c,
