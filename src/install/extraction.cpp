@@ -20,9 +20,9 @@ constexpr std::string_view kExtractLine = "抽取: ";
 constexpr unsigned kPumpIntervalMs = 50;
 
 // The archiver reports every 256 KiB. Moving the bar costs a window message that the system
-// answers slowly (a third of a millisecond under Wine), so it moves at most at this interval,
-// and always to a file's end.
-constexpr unsigned kBarIntervalMs = 40;
+// answers slowly (a third of a millisecond or more under Wine), so the bar moves at most at this
+// interval; the end of the extraction always shows.
+constexpr unsigned kBarIntervalMs = 50;
 
 // Hosts' hooks take one 32-bit argument; the 15-slot call restores the stack either way.
 void call_hook(RoutineAddress hook, std::uintptr_t argument) {
@@ -56,7 +56,8 @@ void installation_progress(SetupState& s, const Text& file, int percent) {
     progress_line(Text(kExtractLine) + relative);
   }
   if (const auto& bar = install_view().set_progress; bar && percent != bar_shown) {
-    if (const unsigned now = GetTickCount(); percent >= 100 || now - last_bar >= kBarIntervalMs) {
+    const bool end = file.empty() && percent >= 100;
+    if (const unsigned now = GetTickCount(); end || now - last_bar >= kBarIntervalMs) {
       last_bar = now;
       bar_shown = percent;
       bar(percent);
