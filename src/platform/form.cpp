@@ -319,8 +319,8 @@ bool Form::Impl::create_window(int id) {
     case Kind::timer:
       return false;
   }
-  // Made in its place and, when it shows, visible: a move and a show afterwards cost two more
-  // trips to the window server per control, which is most of the start-up under Wine.
+  // Made in its place and, when it shows, visible: a move and a show afterwards would cost two
+  // more trips to the window server for each of the wizard's controls.
   const bool shown = on_screen(n);
   if (shown) style |= WS_VISIBLE;
   n.hwnd = CreateWindowExW(ex, cls, n.kind == Kind::tab ? L"" : text.c_str(), style, px(n.place.left),
@@ -1075,7 +1075,8 @@ int Control::progress() const {
 void Control::list_add(std::string_view text) const {
   HWND h = hwnd();
   if (!h || kind() != Kind::list) return;
-  // One message fewer per line than list_append + list_select: the insert returns the index.
+  // The insert returns the new line's index, so no item count is asked for (list_append and
+  // list_select ask three times): a status line is added per installed file.
   std::wstring w = widen(text);
   LVITEMW item{};
   item.mask = LVIF_TEXT;
