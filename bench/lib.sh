@@ -43,12 +43,27 @@ build() {
      cmake --build "build/$preset" --target "$@" -j2 >/dev/null) || die "building $* ($preset) failed"
 }
 
+# at_exit COMMAND: runs COMMAND when the benchmark ends, after those given before. A bare
+# "trap ... EXIT" would replace the one that stops the private display, or be replaced by it.
+bench_exit_commands=()
+bench_run_exit_commands() {
+  local c
+  for c in "${bench_exit_commands[@]}"; do eval "$c"; done
+}
+at_exit() {
+  bench_exit_commands+=("$1")
+  trap bench_run_exit_commands EXIT
+}
+
 # A wine64 prefix of the benchmarks' own under build/bench/wine, a display, a warm server.
 bench_wine() {
   # shellcheck source=tests/wine/env.sh
   . "$bench_top/tests/wine/env.sh"
   wine_env "$bench_work/wine"
   wine_display_ready
+  # wine_display_ready stops its Xvfb from a trap of its own; keep that with the others.
+  # shellcheck disable=SC2016  # expanded when the benchmark ends
+  if [ -n "${QVX_XVFB_PID:-}" ]; then at_exit 'kill "$QVX_XVFB_PID" 2>/dev/null || true'; fi
   wine_prefix_ready
 }
 

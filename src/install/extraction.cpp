@@ -19,6 +19,11 @@ constexpr std::string_view kExtractLine = "抽取: ";
 // interval, so it repaints and its Cancel button answers while the file is written.
 constexpr unsigned kPumpIntervalMs = 50;
 
+// The archiver reports every 256 KiB. Moving the bar costs a window message that the system
+// answers slowly (a third of a millisecond or more under Wine), so the bar moves at most at this
+// interval; the end of the extraction always shows.
+constexpr unsigned kBarIntervalMs = 50;
+
 // Hosts' hooks take one 32-bit argument; the 15-slot call restores the stack either way.
 void call_hook(RoutineAddress hook, std::uintptr_t argument) {
   if (!hook) return;
@@ -30,7 +35,12 @@ void call_hook(RoutineAddress hook, std::uintptr_t argument) {
 }  // namespace
 
 void installation_progress(SetupState& s, const Text& file, int percent) {
-  if (s.reported_files.empty()) s.reported_files.push_back(file);
+  static int bar_shown = -1;
+  static unsigned last_bar = 0;
+  if (s.reported_files.empty()) {  // the first report of an installation
+    s.reported_files.push_back(file);
+    bar_shown = -1;
+  }
   if (!file.empty() && file != s.reported_files.back()) {
     s.reported_files.push_back(file);
     const Text prefix = s.install_dir.str() + "\\";
@@ -45,7 +55,14 @@ void installation_progress(SetupState& s, const Text& file, int percent) {
     }
     progress_line(Text(kExtractLine) + relative);
   }
-  if (const auto& bar = install_view().set_progress) bar(percent);
+  if (const auto& bar = install_view().set_progress; bar && percent != bar_shown) {
+    const bool end = file.empty() && percent >= 100;
+    if (const unsigned now = GetTickCount(); end || now - last_bar >= kBarIntervalMs) {
+      last_bar = now;
+      bar_shown = percent;
+      bar(percent);
+    }
+  }
   static unsigned last_pump = 0;
   if (const unsigned now = GetTickCount(); now - last_pump >= kPumpIntervalMs) {
     last_pump = now;

@@ -319,9 +319,13 @@ bool Form::Impl::create_window(int id) {
     case Kind::timer:
       return false;
   }
-  n.hwnd = CreateWindowExW(ex, cls, n.kind == Kind::tab ? L"" : text.c_str(), style, 0, 0, 0, 0,
-                           parent->hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(n.command_id)),
-                           instance, self);
+  // Made in its place and, when it shows, visible: a move and a show afterwards would cost two
+  // more trips to the window server for each of the wizard's controls.
+  const bool shown = on_screen(n);
+  if (shown) style |= WS_VISIBLE;
+  n.hwnd = CreateWindowExW(ex, cls, n.kind == Kind::tab ? L"" : text.c_str(), style, px(n.place.left),
+                           px(n.place.top), px(n.place.width), px(n.place.height), parent->hwnd,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(n.command_id)), instance, self);
   if (!n.hwnd) return false;
   if (n.kind != Kind::frame && n.kind != Kind::group && n.kind != Kind::picture) {
     SetWindowSubclass(n.hwnd, control_subclass, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -363,8 +367,7 @@ bool Form::Impl::create_window(int id) {
     SetWindowTextW(n.hwnd, with_crlf(text).c_str());
   }
   apply_font(n);
-  apply_place(n);
-  apply_visibility(n);
+  if (n.kind == Kind::list) apply_place(n);  // the column's width follows the client area
   return true;
 }
 
@@ -1070,8 +1073,22 @@ int Control::progress() const {
 }
 
 void Control::list_add(std::string_view text) const {
-  list_append(text);
-  list_select(list_count() - 1);
+  HWND h = hwnd();
+  if (!h || kind() != Kind::list) return;
+  // The insert returns the new line's index, so no item count is asked for (list_append and
+  // list_select ask three times): a status line is added per installed file.
+  std::wstring w = widen(text);
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = INT_MAX;  // the end
+  item.pszText = w.data();
+  const int index = static_cast<int>(SendMessageW(h, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  if (index < 0) return;
+  LVITEMW state{};
+  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  state.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(h, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&state));
+  SendMessageW(h, LVM_ENSUREVISIBLE, index, FALSE);
 }
 
 void Control::list_append(std::string_view text) const {
