@@ -15,14 +15,11 @@ namespace {
 
 constexpr std::string_view kExtractLine = "抽取: ";
 
-// A large file reports many times without a new line; the window still gets its events at this
-// interval, so it repaints and its Cancel button answers while the file is written.
-constexpr unsigned kPumpIntervalMs = 50;
-
-// The archiver reports every 256 KiB. Moving the bar costs a window message that the system
-// answers slowly (a third of a millisecond or more under Wine), so the bar moves at most at this
-// interval; the end of the extraction always shows.
-constexpr unsigned kBarIntervalMs = 50;
+// The archiver reports every 256 KiB. At this interval the window gets its events (a large file
+// reports many times without a new line, and the window still repaints and its Cancel button
+// answers) and the bar moves: moving it costs a window message that the system answers slowly (a
+// third of a millisecond or more under Wine). The end of the extraction always shows.
+constexpr unsigned kTickMs = 50;
 
 // Hosts' hooks take one 32-bit argument; the 15-slot call restores the stack either way.
 void call_hook(RoutineAddress hook, std::uintptr_t argument) {
@@ -36,7 +33,7 @@ void call_hook(RoutineAddress hook, std::uintptr_t argument) {
 
 void installation_progress(SetupState& s, const Text& file, int percent) {
   static int bar_shown = -1;
-  static unsigned last_bar = 0;
+  static unsigned last_tick = 0;
   if (s.reported_files.empty()) {  // the first report of an installation
     s.reported_files.push_back(file);
     bar_shown = -1;
@@ -55,19 +52,15 @@ void installation_progress(SetupState& s, const Text& file, int percent) {
     }
     progress_line(Text(kExtractLine) + relative);
   }
-  if (const auto& bar = install_view().set_progress; bar && percent != bar_shown) {
-    const bool end = file.empty() && percent >= 100;
-    if (const unsigned now = GetTickCount(); end || now - last_bar >= kBarIntervalMs) {
-      last_bar = now;
-      bar_shown = percent;
-      bar(percent);
-    }
+  const unsigned now = GetTickCount();
+  const bool tick = now - last_tick >= kTickMs;
+  if (tick) last_tick = now;
+  const bool end = file.empty() && percent >= 100;
+  if (const auto& bar = install_view().set_progress; bar && percent != bar_shown && (tick || end)) {
+    bar_shown = percent;
+    bar(percent);
   }
-  static unsigned last_pump = 0;
-  if (const unsigned now = GetTickCount(); now - last_pump >= kPumpIntervalMs) {
-    last_pump = now;
-    pump_messages();
-  }
+  if (tick) pump_messages();
   for (std::size_t i = 0; i < s.progress_hooks.size(); i += 2) {
     call_hook(s.progress_hooks[i], static_cast<std::uintptr_t>(percent));
   }

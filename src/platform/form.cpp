@@ -1072,44 +1072,40 @@ int Control::progress() const {
   return h && kind() == Kind::progress ? static_cast<int>(SendMessageW(h, PBM_GETPOS, 0, 0)) : 0;
 }
 
+namespace {
+
+void select_list_item(HWND list, int index) {
+  LVITEMW state{};
+  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  state.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(list, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&state));
+  SendMessageW(list, LVM_ENSUREVISIBLE, index, FALSE);
+}
+
+}  // namespace
+
+// A status line is added per installed file: the insert's answer is the new line's index, so no
+// item count is asked for.
 void Control::list_add(std::string_view text) const {
+  const int index = list_append(text);
+  if (index >= 0) select_list_item(hwnd(), index);
+}
+
+int Control::list_append(std::string_view text) const {
   HWND h = hwnd();
-  if (!h || kind() != Kind::list) return;
-  // The insert returns the new line's index, so no item count is asked for (list_append and
-  // list_select ask three times): a status line is added per installed file.
+  if (!h || kind() != Kind::list) return -1;
   std::wstring w = widen(text);
   LVITEMW item{};
   item.mask = LVIF_TEXT;
   item.iItem = INT_MAX;  // the end
   item.pszText = w.data();
-  const int index = static_cast<int>(SendMessageW(h, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-  if (index < 0) return;
-  LVITEMW state{};
-  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  state.state = LVIS_SELECTED | LVIS_FOCUSED;
-  SendMessageW(h, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&state));
-  SendMessageW(h, LVM_ENSUREVISIBLE, index, FALSE);
-}
-
-void Control::list_append(std::string_view text) const {
-  HWND h = hwnd();
-  if (!h || kind() != Kind::list) return;
-  std::wstring w = widen(text);
-  LVITEMW item{};
-  item.mask = LVIF_TEXT;
-  item.iItem = list_count();
-  item.pszText = w.data();
-  SendMessageW(h, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  return static_cast<int>(SendMessageW(h, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
 }
 
 void Control::list_select(int index) const {
   HWND h = hwnd();
   if (!h || kind() != Kind::list || index < 0 || index >= list_count()) return;
-  LVITEMW state{};
-  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  state.state = LVIS_SELECTED | LVIS_FOCUSED;
-  SendMessageW(h, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&state));
-  SendMessageW(h, LVM_ENSUREVISIBLE, index, FALSE);
+  select_list_item(h, index);
 }
 
 int Control::list_selected() const {

@@ -145,8 +145,9 @@ class Control {
 
   // Lists: appends a line as the new last item, selects it and scrolls it into view.
   void list_add(std::string_view text) const;
-  // Appends a line as the new last item; the selection and the scroll position stay.
-  void list_append(std::string_view text) const;
+  // Appends a line as the new last item; the selection and the scroll position stay. Gives its
+  // index, -1 when the control is no list or the line could not be added.
+  int list_append(std::string_view text) const;
   // Selects an item and scrolls it into view.
   void list_select(int index) const;
   int list_selected() const;  // -1 when nothing is selected
