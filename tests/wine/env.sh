@@ -3,6 +3,32 @@
 
 WINE=${WINE:-/usr/lib/wine/wine64}
 WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
+# Read before wine_env moves HOME.
+QVX_DEPS_DIR=${QVX_DEPS_DIR:-$HOME/.cache/qvxsetup}
+# The zh_CN.UTF-8 locale compiled by ./dev deps into the dependency cache. A locale in the system's
+# archive does not last: every install or upgrade of the locales package (wine32:i386 brings one)
+# rebuilds that archive from /etc/locale.gen and drops what was added by hand.
+QVX_LOCPATH=$QVX_DEPS_DIR/locale
+
+# Compiles the locale into QVX_LOCPATH (about 10 s); needs the locales package's sources.
+wine_locale_build() {
+  rm -rf "$QVX_LOCPATH.tmp"
+  mkdir -p "$QVX_LOCPATH.tmp"
+  localedef -i zh_CN -f UTF-8 "$QVX_LOCPATH.tmp/zh_CN.UTF-8" &&
+    rm -rf "$QVX_LOCPATH" && mv "$QVX_LOCPATH.tmp" "$QVX_LOCPATH"
+}
+
+# Prints why the locale does not resolve through QVX_LOCPATH, or nothing when it does.
+wine_locale_missing() {
+  local charmap
+  if [ ! -d "$QVX_LOCPATH/zh_CN.UTF-8" ]; then
+    echo "the zh_CN.UTF-8 locale is not in $QVX_LOCPATH (./dev deps makes it)"
+    return 0
+  fi
+  charmap=$(LOCPATH=$QVX_LOCPATH LC_ALL=zh_CN.UTF-8 locale charmap 2>&1)
+  [ "$charmap" = UTF-8 ] ||
+    echo "the zh_CN.UTF-8 locale in $QVX_LOCPATH does not load ($charmap); ./dev deps makes it again"
+}
 
 wine_env() {
   local build=$1
@@ -10,8 +36,12 @@ wine_env() {
   # A private HOME: otherwise the prefix's Desktop and Documents link into the real home folder.
   export HOME=$build/winehome
   export WINEDEBUG=${WINEDEBUG:--all}
-  # Code page 936 for the ANSI functions, as on a Chinese Windows.
-  export LC_ALL=zh_CN.UTF-8
+  # Code page 936 for the ANSI functions, as on a Chinese Windows; without the locale Wine cannot
+  # open files with Chinese names.
+  # This shell itself may not find the locale (glibc reads LOCPATH from the environment the shell
+  # started with), which is only a warning about the shell's own locale.
+  export LOCPATH=$QVX_LOCPATH
+  export LC_ALL=zh_CN.UTF-8 2>/dev/null
   export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
   mkdir -p "$HOME"
 }
@@ -57,4 +87,22 @@ wine_display_ready() {
   rm -f "$fifo"
   export DISPLAY=:$n
   trap 'kill "$QVX_XVFB_PID" 2>/dev/null || true' EXIT
+}
+
+# Prints why Wine in the current environment (wine_env or win32_env, prefix ready) is not what the
+# tests need, or nothing: a program must create a file with a Chinese name and read it back, and
+# its output to a pipe must be GBK (code page 936). LOADER is the Wine loader (default $WINE).
+wine_check_chinese_files() {
+  local loader=${1:-$WINE} dir out name=检查文件 reason
+  reason=$(wine_locale_missing)
+  if [ -n "$reason" ]; then echo "$reason"; return 0; fi
+  dir=$(mktemp -d)
+  out=$(cd "$dir" && "$loader" cmd /c "echo 中文内容>$name.txt & type $name.txt" </dev/null 2>/dev/null |
+        tr -d '\r' | iconv -f GBK -t UTF-8 2>/dev/null) || true
+  if [ ! -f "$dir/$name.txt" ]; then
+    echo "a Wine program cannot create a file with a Chinese name (wine printed: ${out:-nothing})"
+  elif ! grep -q 中文内容 <<<"$out"; then
+    echo "a Wine program does not read back a Chinese text in code page 936 (it printed: ${out:-nothing})"
+  fi
+  rm -rf "$dir"
 }
