@@ -135,6 +135,11 @@ pe)
   done
   seed '\x01\xffMZ'
   ;;
+archiver_output)
+  seed 'OK'
+  seed "Error 0x8013\r\n8013 112 C:\\\\Program Files\\\\${gbk_chinese}\\\\a.exe\r\n8013 5 C:\\\\T\\\\b.dll"
+  seed 'Error 0x8013\r\n8013 4294967295 x\r\n80G3 1 y\r\n8013  z\r\n8013 1'
+  ;;
 config_texts)
   # options, then texts: path, name, and files and variables for the substitution
   seed '\x05HKEY_LOCAL_MACHINE\\Software\\Demo\xffInstallDir\xffname=%%ProductName%%\xff\xff\xff\xff%%ProductName%%\xffDemo\xff%%Icon%%\xff#res_1\xff\xff'
