@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "core/compressed_data.h"
 #include "dll_calls.h"
 #include "output_files.h"
@@ -36,7 +37,8 @@ constexpr const char* kUsage =
     "  --payload-password  encrypt the payload archive with this password\n"
     "  --encoding       how data.ini, GUItext.ini and variable.ini are written; default utf-8\n"
     "  --sign           sign the package with this PKCS#12 file (osslsigncode)\n"
-    "  --pass-file      file holding the PKCS#12 password\n";
+    "  --pass-file      file holding the PKCS#12 password\n"
+    "  --no-check       build without checking the configuration first (see mksetup check)\n";
 
 struct Usage {
   std::string message;
@@ -166,7 +168,22 @@ std::expected<int, Usage> run_readme(int argc, char** argv) {
   return 0;
 }
 
+std::expected<int, Usage> run_check(int argc, char** argv) {
+  auto a = parse(argc, argv, 2, {"--payload", "--payload-password", "--encoding"});
+  if (!a) return std::unexpected(a.error());
+  if (a->positional.size() != 1) return std::unexpected(Usage{"check needs CONFIG_DIR"});
+  auto encoding = encoding_of(*a);
+  if (!encoding) return std::unexpected(encoding.error());
+  const CheckOptions o{a->positional[0], option(*a, "--payload"), *encoding, option(*a, "--payload-password")};
+  return report_diagnostics(check_configuration(o)) ? 0 : 1;
+}
+
 std::expected<int, Usage> run_build(int argc, char** argv) {
+  // The one option without a value.
+  std::vector<char*> rest(argv, argv + argc);
+  const bool no_check = std::erase_if(rest, [](const char* arg) { return std::string_view(arg) == "--no-check"; }) > 0;
+  argc = static_cast<int>(rest.size());
+  argv = rest.data();
   auto a = parse(argc, argv, 1,
                  {"--stub", "--config", "--payload", "-o", "--output", "--level", "--volume-size", "--key",
                   "--payload-password", "--encoding", "--sign", "--pass-file"});
@@ -197,6 +214,13 @@ std::expected<int, Usage> run_build(int argc, char** argv) {
   if (!encoding) return std::unexpected(encoding.error());
   o.encoding = *encoding;
 
+  if (!no_check) {
+    const CheckOptions check{o.config_dir, o.payload_dir, o.encoding, o.payload_password};
+    if (!report_diagnostics(check_configuration(check))) {
+      std::fputs("mksetup: the configuration has errors; nothing was built (--no-check builds anyway)\n", stderr);
+      return 1;
+    }
+  }
   auto report = build_package(o);
   if (!report) return report_error(report.error());
   std::printf("mksetup: wrote %s (%llu bytes: stub %llu, payload archive %llu%s, configuration %llu)\n",
@@ -227,6 +251,8 @@ int main(int argc, char** argv) {
     rc = run_dlls(argc, argv);
   } else if (command == "readme") {
     rc = run_readme(argc, argv);
+  } else if (command == "check") {
+    rc = run_check(argc, argv);
   } else {
     rc = run_build(argc, argv);
   }
