@@ -57,5 +57,20 @@ TEST(Init, MainProgramGuess) {
   EXPECT_EQ(guess_main_program(dir.path().string(), "myproduct"), "MyProduct.exe");
 }
 
+// Without Wine, Xvfb or the Windows programs, preview says what is missing and makes nothing.
+TEST(Preview, NamesWhatIsMissing) {
+  ScratchDir dir;
+  write_file(dir / "config/data.ini", "");
+  fs::create_directories(dir / "payload");
+  const Outcome r = run({kMksetup, "preview", dir / "config", "--payload", dir / "payload", "-o", dir / "pages",
+                         "--stub", dir / "nowhere.exe"},
+                        "PATH=/nonexistent WINE=/nonexistent WINESERVER=/nonexistent");
+  EXPECT_EQ(r.exit_code, 1);
+  for (const char* what : {"setup-stub.exe", "Xvfb", "import"}) {
+    EXPECT_NE(r.err.find(what), std::string::npos) << what << "\n" << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "pages"));
+}
+
 }  // namespace
 }  // namespace qvx::mksetup

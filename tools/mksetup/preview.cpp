@@ -56,9 +56,10 @@ Result<> preview(const PreviewOptions& o, const std::string& self) {
   const fs::path bin = fs::path(self).parent_path();
   // The build trees lie side by side: build/native/bin/mksetup, build/win64/bin/setup-stub.exe.
   const fs::path win64 = bin.parent_path().parent_path() / "win64" / "bin";
-  const std::string stub = o.stub.value_or(first_file({from_env("QVX_STUB"), (win64 / "setup-stub.exe").string()}));
-  const std::string driver =
-      o.driver.value_or(first_file({from_env("QVX_WIZARD_DRIVER"), (win64 / "wizard_driver.exe").string()}));
+  const std::string stub =
+      o.stub ? first_file({*o.stub}) : first_file({from_env("QVX_STUB"), (win64 / "setup-stub.exe").string()});
+  const std::string driver = o.driver ? first_file({*o.driver})
+                                      : first_file({from_env("QVX_WIZARD_DRIVER"), (win64 / "wizard_driver.exe").string()});
   const std::string wine = first_file({from_env("WINE"), "/usr/lib/wine/wine64", find_program("wine64"), find_program("wine")});
   const std::string wineserver = first_file({from_env("WINESERVER"), "/usr/lib/wine/wineserver", find_program("wineserver")});
   const std::string script = first_file({(bin / "mksetup-preview-pages").string()});
