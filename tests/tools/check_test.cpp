@@ -164,8 +164,14 @@ TEST(Check, FindsEachSeededMistakeWhereItIs) {
       {"variable used in a page text", [](Sample& s) { write_file(s.config + "/GUItext.ini", U8("安装1\x01\n正在安装 %Edition%安装1end")); },
        "GUItext.ini:2:6", "error", "%Edition% is defined nowhere"},
       {"resource reference without its record",
+       [](Sample& s) {
+         write_file(s.config + "/variable.ini", U8("[%ProgramFiles%]\n数据=\n[%Desktop%]\n数据=\n[%Slogan%]\n数据=#资源数据_7\n"));
+         s.replace_line(9, U8("公司名称=%Slogan%"));
+       },
+       "variable.ini:6:4", "error", U8("#资源数据_7 names a record of var_data.ini that is not there, so %Slogan% becomes empty")},
+      {"unused resource reference without its record",
        [](Sample& s) { write_file(s.config + "/variable.ini", U8("[%ProgramFiles%]\n数据=\n[%Desktop%]\n数据=\n[%Slogan%]\n数据=#资源数据_7\n")); },
-       "variable.ini:6:4", "error", U8("#资源数据_7 names a record of var_data.ini that is not there")},
+       "variable.ini:6:4", "warning", U8("(%Slogan% is not used)")},
       {"key set twice", [](Sample& s) { s.replace_line(9, U8("软件版本=3.0")); }, "data.ini:9:1", "warning",
        U8("软件版本 is set again (first at line 3); the installer reads the first")},
   };

@@ -237,12 +237,22 @@ void check_variables(const DataIni& data, const std::optional<TextFile>& gui_tex
       for (const RecordSpan& r : record_names(gbk_to_utf8(*bytes))) records.insert(r.name);
     }
   }
+  std::set<std::string> used;
+  for (const TextFile* f : {data.file.path.empty() ? nullptr : &data.file, gui_text ? &*gui_text : nullptr}) {
+    if (!f) continue;
+    for (const auto& use : variable_uses(f->text)) used.insert(use.first);
+  }
   std::vector<std::string> defined;
   for (const VariableDef& d : defs) {
     defined.push_back(d.name);
     if (d.value.starts_with(nm(names::kResourceReferencePrefix)) && !records.contains(d.value)) {
-      findings.error(variables->path, d.value_line, d.value_column,
-                     d.value + " names a record of " + nm(names::kVariableDataFile) + " that is not there");
+      // Only a variable that is used inserts nothing where text was meant to be.
+      const std::string text = d.value + " names a record of " + nm(names::kVariableDataFile) + " that is not there";
+      if (used.contains(d.name)) {
+        findings.error(variables->path, d.value_line, d.value_column, text + ", so " + d.name + " becomes empty");
+      } else {
+        findings.warning(variables->path, d.value_line, d.value_column, text + " (" + d.name + " is not used)");
+      }
     }
     if (is_builtin(d.name) && !d.value.empty() && d.name != nm(names::kVarInstallPath)) {
       findings.warning(variables->path, d.value_line, d.value_column,
