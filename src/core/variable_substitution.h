@@ -6,11 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/config_names.h"
 #include "core/text.h"
 
 namespace qvx {
 
-inline constexpr std::string_view kResourceReferencePrefix = "#资源数据_";
+inline constexpr std::string_view kResourceReferencePrefix = config_names::kResourceReferencePrefix;
 // The separator behind each file of the uninstaller's data resource.
 inline constexpr std::string_view kUninstallDataSeparator = "#！★！#";
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/config_names.h"
 #include "core/keyed_records.h"
 #include "core/registry_path.h"
 #include "install/process_wait.h"
@@ -14,7 +15,7 @@
 namespace qvx {
 namespace {
 
-inline constexpr std::string_view kInstallPathPlaceholder = "%InstallPath%";
+inline constexpr std::string_view kInstallPathPlaceholder = config_names::kVarInstallPath;
 // A registry import that has not ended after this long is left running on its own.
 constexpr DWORD kImportWaitMs = 60000;
 

@@ -7,6 +7,7 @@
 #include <shldisp.h>
 #include <shlobj.h>
 
+#include "core/config_names.h"
 #include "core/shortcut_rules.h"
 #include "install/progress.h"
 #include "platform/files.h"
@@ -17,7 +18,7 @@
 namespace qvx {
 namespace {
 
-inline constexpr std::string_view kUninstallerTarget = "%Uninst.exe%";
+inline constexpr std::string_view kUninstallerTarget = config_names::kUninstallerPlaceholder;
 inline constexpr std::string_view kUninstallerFile = "uninst.exe";
 // Shell32's string resources holding the shell's own verb texts.
 constexpr UINT kPinToTaskbarText = 5386;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/config_names.h"
 #include "platform/form.h"
 
 namespace qvx::wizard {
@@ -104,7 +105,7 @@ inline constexpr std::string_view kBrowseTitle = "请选择安装目录";
 inline constexpr std::string_view kDescriptionPrompt = "请选择相应选项后即可生成对应信息";
 inline constexpr std::string_view kExitQuestionStart = "当前未完成安装 ";
 inline constexpr std::string_view kExitQuestionEnd = "，是否退出安装？";
-inline constexpr std::string_view kInstallDirPlaceholder = "%安装包安装位置%";
+inline constexpr std::string_view kInstallDirPlaceholder = config_names::kInstallDirPlaceholder;
 
 // Texts built around the product's name and version
 inline constexpr std::string_view kInstallingSubtitleStart = "“";

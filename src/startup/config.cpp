@@ -15,7 +15,7 @@ Text read_config_ini(const SetupState& s, std::string_view file, std::string_vie
 }
 
 Text read_data_ini_value(const SetupState& s, std::string_view key) {
-  return read_config_ini(s, "data.ini", kMainSection, key);
+  return read_config_ini(s, config_names::kDataIni, kMainSection, key);
 }
 
 }  // namespace qvx

@@ -4,11 +4,12 @@
 
 #include <string_view>
 
+#include "core/config_names.h"
 #include "core/setup_state.h"
 
 namespace qvx {
 
-inline constexpr std::string_view kMainSection = "Zorv软件安装配置";
+inline constexpr std::string_view kMainSection = config_names::kMainSection;
 
 // A value of the main section "Zorv软件安装配置" of data.ini.
 Text read_data_ini_value(const SetupState& s, std::string_view key);

@@ -13,7 +13,8 @@
 
 namespace qvx {
 namespace {
-constexpr const char* kSubstitutedFiles[] = {"data.ini", "QVXREG.db", "QVXDLL_s.ini", "GUItext.ini"};
+constexpr std::string_view kSubstitutedFiles[] = {config_names::kDataIni, config_names::kRegistryFile,
+                                                  config_names::kDllCallsFile, config_names::kGuiTextFile};
 }
 
 Text configuration_password() {
@@ -39,27 +40,27 @@ bool unpack_configuration(SetupState& s, const Bytes& block) {
 }
 
 void substitute_configuration_variables(SetupState& s) {
-  const Bytes variable_ini = read_config_file(s, "variable.ini");
+  const Bytes variable_ini = read_config_file(s, config_names::kVariableFile);
   const std::vector<Text> names = ini::section_names(variable_ini);
   if (names.empty()) return;
 
   SubstitutedFiles files;
   bool present[4] = {};
   for (std::size_t i = 0; i < files.size(); ++i) {
-    present[i] = file_exists(s.config_dir + kSubstitutedFiles[i]);
+    present[i] = file_exists(s.config_dir + Text(kSubstitutedFiles[i]));
     files[i] = read_config_file(s, kSubstitutedFiles[i]);
   }
-  const Bytes var_data = read_config_file(s, "var_data.ini");
-  s.uninstall_data = join_uninstall_data(files[2], read_config_file(s, "QVXDLL.db"), var_data, variable_ini);
+  const Bytes var_data = read_config_file(s, config_names::kVariableDataFile);
+  s.uninstall_data = join_uninstall_data(files[2], read_config_file(s, config_names::kDllImagesFile), var_data, variable_ini);
 
   std::vector<Variable> variables;
   for (const Text& name : names) {
-    variables.push_back({name, resolve_variable(s, name, ini::get_value(variable_ini, name, "数据"))});
+    variables.push_back({name, resolve_variable(s, name, ini::get_value(variable_ini, name, config_names::kVariableValueKey))});
   }
   substitute_variables(files, variables, var_data);
   for (std::size_t i = 0; i < files.size(); ++i) {
     // A file that cannot be written keeps its unpacked form; a missing one stays missing.
-    if (present[i]) (void)write_file(s.config_dir + kSubstitutedFiles[i], files[i]);
+    if (present[i]) (void)write_file(s.config_dir + Text(kSubstitutedFiles[i]), files[i]);
   }
 }
 

@@ -17,25 +17,25 @@
 namespace qvx {
 namespace {
 
-constexpr std::string_view kSwitchSection = "安装包命令行";
+namespace names = config_names;
 
 struct Switch {
-  const char* key;
+  std::string_view key;
   const char* fallback;
 };
-constexpr Switch kDirect{"jp", "-jp"};
-constexpr Switch kBackground{"hp", "-hp"};
-constexpr Switch kHideFinish{"hideend", "-hideend"};
-constexpr Switch kLog{"log", "-log="};
+constexpr Switch kDirect{names::kSwitchDirect, "-jp"};
+constexpr Switch kBackground{names::kSwitchBackground, "-hp"};
+constexpr Switch kHideFinish{names::kSwitchHideFinish, "-hideend"};
+constexpr Switch kLog{names::kSwitchLog, "-log="};
 
 Text switch_text(const Bytes& data_ini, const Switch& sw) {
-  Text t = ini::get_value(data_ini, kSwitchSection, sw.key);
+  Text t = ini::get_value(data_ini, names::kSwitchSection, sw.key);
   return t.empty() ? Text(sw.fallback) : t;
 }
 
 // The text after the first "-" of the packaging mode; empty when it has none.
 Text packaging_mode(const SetupState& s) {
-  const Text v = read_data_ini_value(s, "安装包封装模式");
+  const Text v = read_data_ini_value(s, names::kPackagingMode);
   const std::size_t dash = v.find('-');
   return dash == Text::npos ? Text() : v.substr(dash + 1);
 }
@@ -87,10 +87,10 @@ StartMode mode_selection(SetupState& s) {
     // Only a bare stub in test mode reads loose files; a package always carries its block.
     s.package_damaged = !test_mode;
   } else {
-    s.package_damaged = !unpack_configuration(s, config_block) || !file_exists(s.config_dir + "data.ini");
+    s.package_damaged = !unpack_configuration(s, config_block) || !file_exists(s.config_dir + Text(names::kDataIni));
   }
   // The switches are known before the payload is copied, so a background run shows no window.
-  apply_switches(s, s.config_dir.empty() ? Bytes() : read_config_file(s, "data.ini"));
+  apply_switches(s, s.config_dir.empty() ? Bytes() : read_config_file(s, names::kDataIni));
   if (s.package_damaged) {
     s.start_mode = StartMode::setup;
     return s.start_mode;
@@ -98,7 +98,7 @@ StartMode mode_selection(SetupState& s) {
 
   if (!config_block.empty()) {
     if (!packaging_mode(s).empty()) {
-      if (is_true(read_data_ini_value(s, "安装包显示释放")) && !s.background()) open_unpack_window();
+      if (is_true(read_data_ini_value(s, names::kShowUnpackWindow)) && !s.background()) open_unpack_window();
       pump_messages();
       s.payload_archive_path = copy_payload_block(own, [](int percent) {
         pump_messages();
@@ -106,8 +106,8 @@ StartMode mode_selection(SetupState& s) {
       });
       close_unpack_window();
     }
-    if (!read_data_ini_value(s, "分卷大小").empty()) {
-      s.payload_archive_path = exe_dir() + "\\" + read_data_ini_value(s, "Zorv软件名称") + ".001";
+    if (!read_data_ini_value(s, names::kVolumeSize).empty()) {
+      s.payload_archive_path = exe_dir() + "\\" + read_data_ini_value(s, names::kProductName) + ".001";
     }
   }
 

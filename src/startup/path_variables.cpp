@@ -8,6 +8,7 @@
 #include "startup/config.h"
 
 namespace qvx {
+namespace names = config_names;
 namespace {
 
 Text environment(const wchar_t* name) {
@@ -52,24 +53,24 @@ int windows_major_version() {
 }
 
 Text resolve_variable(const SetupState& s, std::string_view name, std::string_view stored) {
-  if (name == "%ProductName%") return read_data_ini_value(s, "Zorv软件名称");
-  if (name == "%Version%") return read_data_ini_value(s, "软件版本");
-  if (name == "%CompanyCopyright%") return read_data_ini_value(s, "公司名称");
-  if (name == "%MainExe%") return read_data_ini_value(s, "包内的程序名");
+  if (name == names::kVarProductName) return read_data_ini_value(s, names::kProductName);
+  if (name == names::kVarVersion) return read_data_ini_value(s, names::kProductVersion);
+  if (name == names::kVarCompany) return read_data_ini_value(s, names::kCompanyName);
+  if (name == names::kVarMainExe) return read_data_ini_value(s, names::kMainProgram);
   // A 32-bit program on 64-bit Windows sees the x86 folder; products go to the native one.
-  if (name == "%ProgramFiles%") return remove_all(environment(L"ProgramFiles"), " (x86)");
-  if (name == "%TempDir%") return normalise_path(special_folder(11));
-  if (name == "%WindowsDir%") return normalise_path(special_folder(10));
-  if (name == "%MenuDir%") return normalise_path(special_folder(6));
-  if (name == "%Desktop%") return normalise_path(special_folder(3));
-  if (name == "%QuickLaunch%") {
+  if (name == names::kVarProgramFiles) return remove_all(environment(L"ProgramFiles"), " (x86)");
+  if (name == names::kVarTempDir) return normalise_path(special_folder(11));
+  if (name == names::kVarWindowsDir) return normalise_path(special_folder(10));
+  if (name == names::kVarMenuDir) return normalise_path(special_folder(6));
+  if (name == names::kVarDesktop) return normalise_path(special_folder(3));
+  if (name == names::kVarQuickLaunch) {
     const char* sub = windows_major_version() <= 6
                           ? "\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch"
                           : "\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch";
     return environment(L"userprofile") + sub;
   }
-  if (name == "%UserProfile%") return environment(L"userprofile");
-  if (name == "%InstallPath%") return "%InstallPath%";
+  if (name == names::kVarUserProfile) return environment(L"userprofile");
+  if (name == names::kVarInstallPath) return Text(names::kVarInstallPath);
   return Text(stored);
 }
 

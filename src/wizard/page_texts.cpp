@@ -6,30 +6,20 @@
 #include "core/keyed_records.h"
 #include "resources/wizard_layout.h"
 #include "startup/config.h"
-#include "wizard/config_names.h"
+#include "core/config_names.h"
 
 namespace qvx {
 namespace {
 
-// GUItext.ini records and the controls they set, in lookup order. The window caption is the
-// root control.
-constexpr auto kGuiTextRecords = std::to_array<std::pair<std::string_view, std::string_view>>({
-    {"窗口标题", wizard::kWindow},
-    {"欢迎0", wizard::kWelcomeTitle},
-    {"欢迎1", wizard::kWelcomeBody},
-    {"协议0", wizard::kLicenceTitle},
-    {"协议1", wizard::kLicenceSubtitle},
-    {"组件0", wizard::kComponentsTitle},
-    {"组件1", wizard::kComponentsSubtitle},
-    {"组件2", wizard::kComponentsHint},
-    {"组件3", wizard::kComponentsLabel},
-    {"目录0", wizard::kFolderTitle},
-    {"目录1", wizard::kFolderSubtitle},
-    {"安装0", wizard::kInstallingTitle},
-    {"安装1", wizard::kInstallingSubtitle},
-    {"完成0", wizard::kFinishedTitle},
-    {"完成1", wizard::kFinishedBody},
-});
+// The controls the GUItext.ini records set, in the records' lookup order. The window caption is
+// the root control.
+constexpr std::string_view kGuiTextControls[] = {
+    wizard::kWindow,           wizard::kWelcomeTitle,      wizard::kWelcomeBody,       wizard::kLicenceTitle,
+    wizard::kLicenceSubtitle,  wizard::kComponentsTitle,   wizard::kComponentsSubtitle, wizard::kComponentsHint,
+    wizard::kComponentsLabel,  wizard::kFolderTitle,       wizard::kFolderSubtitle,    wizard::kInstallingTitle,
+    wizard::kInstallingSubtitle, wizard::kFinishedTitle,   wizard::kFinishedBody,
+};
+static_assert(std::size(kGuiTextControls) == std::size(config_names::kGuiTextRecords));
 
 void replace_in(Form& form, std::string_view control, std::string_view mark, std::string_view by) {
   const Control c = form[control];
@@ -41,8 +31,10 @@ void replace_in(Form& form, std::string_view control, std::string_view mark, std
 void apply_gui_texts(const SetupState& s, Form& form) {
   const Bytes records = read_config_file(s, config_names::kGuiTextFile);
   if (records.empty()) return;
-  for (const auto& [record, control] : kGuiTextRecords) {
-    if (std::optional<Bytes> value = find_record(records, record)) form[control].set_text(*value);
+  for (std::size_t i = 0; i < std::size(kGuiTextControls); ++i) {
+    if (std::optional<Bytes> value = find_record(records, config_names::kGuiTextRecords[i])) {
+      form[kGuiTextControls[i]].set_text(*value);
+    }
   }
 }
 

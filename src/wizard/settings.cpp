@@ -9,7 +9,7 @@
 #include "platform/registry.h"
 #include "resources/wizard_layout.h"
 #include "startup/config.h"
-#include "wizard/config_names.h"
+#include "core/config_names.h"
 
 namespace qvx {
 namespace names = config_names;

@@ -5,7 +5,7 @@
 #include "platform/picture.h"
 #include "resources/wizard_layout.h"
 #include "startup/config.h"
-#include "wizard/config_names.h"
+#include "core/config_names.h"
 #include "wizard/wizard.h"
 
 namespace qvx {

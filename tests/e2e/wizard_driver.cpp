@@ -30,6 +30,7 @@
 //   wizard_driver unpack OUT.bmp [SECONDS] waits for the unpack window to report progress,
 //                                          saves it as shown on the screen and prints its title
 //                                          and text
+// A CAPTION of "*" takes the wizard (or dialog) of any caption: there is one on a private desktop.
 // With the environment variable QVX_DESKTOP set, the driver works on that desktop (the Wine
 // virtual desktop the wizard runs in). Exit code 0 on success, 1 when the window or control was
 // not found in time, 2 for a usage error.
@@ -59,7 +60,7 @@ void enter_desktop() {
 HWND find_visible(const wchar_t* window_class, const std::wstring& caption, int seconds) {
   for (int i = 0; i < seconds * 20; ++i) {
     enter_desktop();
-    HWND w = FindWindowW(window_class, caption.c_str());
+    HWND w = FindWindowW(window_class, caption == L"*" ? nullptr : caption.c_str());
     if (w && IsWindowVisible(w)) return w;
     Sleep(50);
   }

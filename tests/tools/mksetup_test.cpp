@@ -36,13 +36,15 @@ struct Sample {
   Sample() {
     write_file(config + "/data.ini", U8("[Zorv软件安装配置]\r\nZorv软件名称=演示产品\r\n软件版本=1.0\r\n"
                                         "安装位置=%ProgramFiles%\\演示产品\r\n"));
-    write_file(config + "/GUItext.ini", U8("欢迎\x01欢迎安装 %ProductName%欢迎end"));
-    write_file(config + "/variable.ini", U8("[%ProductName%]\r\n数据=演示产品\r\n"));
+    write_file(config + "/GUItext.ini", U8("欢迎0\x01欢迎安装 %ProductName%欢迎0end"));
+    write_file(config + "/variable.ini", U8("[%ProductName%]\r\n数据=\r\n[%ProgramFiles%]\r\n数据=\r\n"));
     const char resource[] = "#资源数据_1\x01\x00\xFF\x10#资源数据_1end";
     write_file(config + "/var_data.ini", std::string(resource, sizeof resource - 1));
     std::string picture(20000, '\0');
     for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i * 7 % 251);
+    picture.replace(0, 3, "\xFF\xD8\xFF");  // what a JPEG starts with, which the build's check looks for
     write_file(config + "/" + U8("界面图片.jpg"), picture);
+    write_file(config + "/" + U8("界面小图片.jpg"), picture.substr(0, 3000));
 
     write_file(dir / "registry.txt", U8("HKCU\\Software\\演示\tInstallDir\tREG_SZ\t%InstallPath%\tyes\n"));
     EXPECT_EQ(run({kMksetup, "registry", dir / "registry.txt", "-o", config + "/QVXREG.db"}).exit_code, 0);
@@ -124,8 +126,8 @@ TEST(Mksetup, PackageIsLaidOutByteForByte) {
   EXPECT_EQ(data_ini, gbk(read_file(s.config + "/data.ini")));
   EXPECT_EQ(ini::get_value(data_ini, "Zorv软件安装配置", "Zorv软件名称"), "演示产品");
   EXPECT_EQ(find_record(data_ini, "自述文本_开始"), "许可协议\r\n第二行\r\n");
-  EXPECT_EQ(read_file(cfg + "/GUItext.ini"), "欢迎\x01欢迎安装 %ProductName%欢迎end");
-  EXPECT_EQ(read_file(cfg + "/variable.ini"), "[%ProductName%]\r\n数据=演示产品\r\n");
+  EXPECT_EQ(read_file(cfg + "/GUItext.ini"), "欢迎0\x01欢迎安装 %ProductName%欢迎0end");
+  EXPECT_EQ(read_file(cfg + "/variable.ini"), "[%ProductName%]\r\n数据=\r\n[%ProgramFiles%]\r\n数据=\r\n");
   for (const char* same : {"var_data.ini", "QVXREG.db", "QVXDLL.db", "QVXDLL_s.ini"}) {
     EXPECT_EQ(read_file(cfg + "/" + same), read_file(s.config + "/" + same)) << same;
   }
@@ -252,7 +254,7 @@ TEST(Mksetup, ErrorsLeaveNoOutputBehind) {
       {"output is the stub", onto_stub, "is the input " + stub_copy, ""},
       {"output inside the payload", with("-o", s.payload + "/setup.exe"), "lies inside the input folder", ""},
       {"too many volumes", with("--volume-size", "10"), "at most 999 are possible", ""},
-      {"text without a GBK form", with("--config", s.dir / "badtext"), "data.ini:2:10: character U+1F4E6", ""},
+      {"text without a GBK form", with("--config", s.dir / "badtext"), "data.ini:2:10: error: character U+1F4E6", ""},
       {"a package as the stub", with("--stub", s.out + "/package.exe"), "already carries package blocks", ""},
       {"signing without a password file", with("--sign", s.dir / "cert.pfx"), "--sign and --pass-file go together", ""},
   };

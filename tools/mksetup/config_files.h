@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config_names.h"
 #include "core/text.h"
 #include "result.h"
 
@@ -31,11 +32,11 @@ Result<std::vector<ConfigFile>> load_configuration(const std::string& dir, Encod
 ConfigFile& data_ini(std::vector<ConfigFile>& files);
 
 // The main section of data.ini and the keys the builder reads or writes.
-inline constexpr std::string_view kMainSection = "Zorv软件安装配置";
-inline constexpr std::string_view kProductNameKey = "Zorv软件名称";
-inline constexpr std::string_view kVolumeSizeKey = "分卷大小";
-inline constexpr std::string_view kInstallPasswordKey = "安装密码";
-inline constexpr std::string_view kArchivePasswordKey = "safe";
+inline constexpr std::string_view kMainSection = config_names::kMainSection;
+inline constexpr std::string_view kProductNameKey = config_names::kProductName;
+inline constexpr std::string_view kVolumeSizeKey = config_names::kVolumeSize;
+inline constexpr std::string_view kInstallPasswordKey = config_names::kInstallPassword;
+inline constexpr std::string_view kArchivePasswordKey = config_names::kArchivePassword;
 
 struct PackageSettings {
   std::optional<std::uint64_t> volume_size;

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "core/compressed_data.h"
 #include "dll_calls.h"
+#include "init.h"
 #include "output_files.h"
 #include "package.h"
+#include "preview.h"
 #include "readme_record.h"
 #include "registry_entries.h"
 
@@ -24,6 +27,9 @@ constexpr const char* kUsage =
     "  mksetup --stub STUB.exe --config CONFIG_DIR --payload PAYLOAD_DIR -o SETUP.exe\n"
     "          [--level 0-9] [--volume-size BYTES] [--key TEXT] [--payload-password PW]\n"
     "          [--encoding utf-8|gbk] [--sign PFX --pass-file FILE]\n"
+    "  mksetup init DIR [--name NAME] [--payload DIR]\n"
+    "  mksetup preview CONFIG_DIR --payload DIR -o FOLDER [--payload-password PW]\n"
+    "          [--stub STUB.exe] [--driver wizard_driver.exe] [--encoding utf-8|gbk]\n"
     "  mksetup registry ENTRIES.txt -o QVXREG.db\n"
     "  mksetup dlls CALLS.txt -o CONFIG_DIR\n"
     "  mksetup readme README.txt --into data.ini [--encoding utf-8|gbk]\n"
@@ -36,7 +42,8 @@ constexpr const char* kUsage =
     "  --payload-password  encrypt the payload archive with this password\n"
     "  --encoding       how data.ini, GUItext.ini and variable.ini are written; default utf-8\n"
     "  --sign           sign the package with this PKCS#12 file (osslsigncode)\n"
-    "  --pass-file      file holding the PKCS#12 password\n";
+    "  --pass-file      file holding the PKCS#12 password\n"
+    "  --no-check       build without checking the configuration first (see mksetup check)\n";
 
 struct Usage {
   std::string message;
@@ -166,7 +173,58 @@ std::expected<int, Usage> run_readme(int argc, char** argv) {
   return 0;
 }
 
+std::expected<int, Usage> run_check(int argc, char** argv) {
+  auto a = parse(argc, argv, 2, {"--payload", "--payload-password", "--encoding"});
+  if (!a) return std::unexpected(a.error());
+  if (a->positional.size() != 1) return std::unexpected(Usage{"check needs CONFIG_DIR"});
+  auto encoding = encoding_of(*a);
+  if (!encoding) return std::unexpected(encoding.error());
+  const CheckOptions o{a->positional[0], option(*a, "--payload"), *encoding, option(*a, "--payload-password")};
+  return report_diagnostics(check_configuration(o)) ? 0 : 1;
+}
+
+std::expected<int, Usage> run_init(int argc, char** argv) {
+  auto a = parse(argc, argv, 2, {"--name", "--payload"});
+  if (!a) return std::unexpected(a.error());
+  if (a->positional.size() != 1) return std::unexpected(Usage{"init needs DIR"});
+  auto report = init_configuration({a->positional[0], option(*a, "--name"), option(*a, "--payload")});
+  if (!report) return report_error(report.error());
+  for (const std::string& f : report->written) std::printf("mksetup: wrote %s\n", f.c_str());
+  if (report->main_program.empty()) {
+    std::printf("mksetup: no main program found; set \"%s\" in data.ini\n", shown("包内的程序名").c_str());
+  } else {
+    std::printf("mksetup: main program: %s\n", report->main_program.c_str());
+  }
+  std::printf("next: mksetup check %s --payload PAYLOAD_DIR\n", report->config_dir.c_str());
+  return 0;
+}
+
+std::expected<int, Usage> run_preview(int argc, char** argv) {
+  auto a = parse(argc, argv, 2,
+                 {"--payload", "-o", "--output", "--payload-password", "--stub", "--driver", "--encoding", "--dpi"});
+  if (!a) return std::unexpected(a.error());
+  const auto payload = option(*a, "--payload");
+  const auto out = option(*a, "-o");
+  if (a->positional.size() != 1 || !payload || !out) {
+    return std::unexpected(Usage{"preview needs CONFIG_DIR, --payload DIR and -o FOLDER"});
+  }
+  auto encoding = encoding_of(*a);
+  if (!encoding) return std::unexpected(encoding.error());
+  PreviewOptions o{a->positional[0], *payload, *out, option(*a, "--stub"), option(*a, "--driver"),
+                   option(*a, "--payload-password"), *encoding};
+  if (const auto dpi = option(*a, "--dpi")) o.dpis = *dpi;
+  std::error_code ec;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (auto r = preview(o, ec ? std::string(argv[0]) : self); !r) return report_error(r.error());
+  return 0;
+}
+
 std::expected<int, Usage> run_build(int argc, char** argv) {
+  // The one option without a value.
+  std::vector<char*> rest(argv, argv + argc);
+  const bool no_check = std::erase_if(rest, [](const char* arg) { return std::string_view(arg) == "--no-check"; }) > 0;
+  argc = static_cast<int>(rest.size());
+  argv = rest.data();
   auto a = parse(argc, argv, 1,
                  {"--stub", "--config", "--payload", "-o", "--output", "--level", "--volume-size", "--key",
                   "--payload-password", "--encoding", "--sign", "--pass-file"});
@@ -197,6 +255,13 @@ std::expected<int, Usage> run_build(int argc, char** argv) {
   if (!encoding) return std::unexpected(encoding.error());
   o.encoding = *encoding;
 
+  if (!no_check) {
+    const CheckOptions check{o.config_dir, o.payload_dir, o.encoding, o.payload_password};
+    if (!report_diagnostics(check_configuration(check))) {
+      std::fputs("mksetup: the configuration has errors; nothing was built (--no-check builds anyway)\n", stderr);
+      return 1;
+    }
+  }
   auto report = build_package(o);
   if (!report) return report_error(report.error());
   std::printf("mksetup: wrote %s (%llu bytes: stub %llu, payload archive %llu%s, configuration %llu)\n",
@@ -227,6 +292,12 @@ int main(int argc, char** argv) {
     rc = run_dlls(argc, argv);
   } else if (command == "readme") {
     rc = run_readme(argc, argv);
+  } else if (command == "check") {
+    rc = run_check(argc, argv);
+  } else if (command == "init") {
+    rc = run_init(argc, argv);
+  } else if (command == "preview") {
+    rc = run_preview(argc, argv);
   } else {
     rc = run_build(argc, argv);
   }

@@ -37,7 +37,8 @@ Result<Bytes> with_readme(std::string_view data_ini, std::string_view text, Enco
 
   // The names in the file's own encoding.
   const Bytes name = encoding == Encoding::gbk ? Bytes(kReadmeRecord) : shown(kReadmeRecord);
-  const Bytes header = encoding == Encoding::gbk ? Bytes("[自述文本]") : shown("[自述文本]");
+  const Bytes section = "[" + Bytes(config_names::kReadmeSection) + "]";
+  const Bytes header = encoding == Encoding::gbk ? section : shown(section);
   const Bytes value = encoding == Encoding::gbk ? *gbk : crlf;
   if (value.find(name + "end") != Bytes::npos) {
     return fail(std::string(label) + ": the text holds the record's end marker \"" + shown(kReadmeRecord) + "end\"");

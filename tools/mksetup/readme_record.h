@@ -4,12 +4,13 @@
 
 #include <string_view>
 
+#include "core/config_names.h"
 #include "core/text.h"
 #include "result.h"
 
 namespace qvx::mksetup {
 
-inline constexpr std::string_view kReadmeRecord = "自述文本_开始";
+inline constexpr std::string_view kReadmeRecord = config_names::kReadmeRecord;
 
 // data.ini with the readme record set to the text (UTF-8, lines ended with CR LF as the edit box
 // on the licence page needs). data.ini is in `encoding` and the record is written in it too, so
