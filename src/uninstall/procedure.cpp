@@ -51,16 +51,20 @@ bool inside(const Text& path, const Text& dir) {
 
 // The listed files as they lie now. Files under the recorded install directory are looked for
 // at the same places under the directory the uninstaller works on only when that directory holds
-// the whole recorded layout, every one of them (uninst.ini and uninst.exe among them): then it is
-// the installation, moved. A copied uninst.exe and uninst.ini run from elsewhere (Documents) find
-// no such layout there, and the same-named files of that folder are no part of the installation.
+// the whole recorded layout, every one of them (uninst.ini among them): then it is the
+// installation, moved. A copied uninst.exe and uninst.ini run from elsewhere (Documents) find no
+// such layout there, and the same-named files of that folder are no part of the installation.
+// uninst.exe itself is not looked for: the quiet run moves it away before the uninstall starts.
 // A file under neither directory is left out.
 std::vector<Text> files_of_installation(const std::vector<Text>& listed, const Text& dir, const Text& recorded_dir) {
   const auto moved_place = [&](const Text& f) {
     return dir + normalise_path(f).substr(normalise_path(recorded_dir).size());
   };
+  const Text own_uninstaller = lower_ascii(dir + "\\uninst.exe");
   const bool whole_layout = std::all_of(listed.begin(), listed.end(), [&](const Text& f) {
-    return inside(f, dir) || !inside(f, recorded_dir) || file_exists(moved_place(f));
+    if (inside(f, dir) || !inside(f, recorded_dir)) return true;
+    const Text place = moved_place(f);
+    return lower_ascii(place) == own_uninstaller || file_exists(place);
   });
   std::vector<Text> out;
   for (const Text& f : listed) {

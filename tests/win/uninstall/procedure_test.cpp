@@ -154,8 +154,10 @@ TEST_F(Procedure, AMovedInstallationIsRemovedWhereItLiesNow) {
   const Text recorded = "D:\\旧位置";
   ASSERT_TRUE(write_file(dir / "uninst.ini", record_made_in(read_file(dir / "uninst.ini"), dir.path(), recorded)));
   s.uninstall_args = {recorded, dir.path(), "卸载"};
+  // The quiet run has moved uninst.exe out of the way before the uninstall starts.
+  ASSERT_TRUE(delete_file(dir / "uninst.exe"));
   ASSERT_EQ(run_uninstall(s, ui()), UninstallOutcome::done);
-  for (const char* gone : {"a.txt", "子目录\\b.txt", "子目录", "uninst.ini", "uninst.exe"}) {
+  for (const char* gone : {"a.txt", "子目录\\b.txt", "子目录", "uninst.ini"}) {
     EXPECT_FALSE(file_exists(dir / gone) || directory_exists(dir / gone)) << gone;
   }
   EXPECT_TRUE(file_exists(dir / "用户目录\\用户的文件.txt"));
