@@ -4,6 +4,7 @@
 
 #include "core/config_names.h"
 #include "core/keyed_records.h"
+#include "core/registry_file.h"
 #include "core/registry_path.h"
 #include "install/process_wait.h"
 #include "platform/files.h"
@@ -111,7 +112,10 @@ void import_registry_file(std::string_view content) {
 void write_registry_entries(SetupState& s) {
   const Text install_dir = s.install_dir.str();
   const Text uninst_ini = install_dir + "\\uninst.ini";
-  s.registry_data = replace_all(s.registry_data, kInstallPathPlaceholder, install_dir);
+  // A registry file takes the folder in its own syntax (escaped inside its strings), so it is
+  // read from the data as packed.
+  const Bytes as_packed = s.registry_data;
+  s.registry_data = replace_all(as_packed, kInstallPathPlaceholder, install_dir);
   if (s.registry_data.empty()) return;
 
   const std::string_view data = s.registry_data;
@@ -125,7 +129,8 @@ void write_registry_entries(SetupState& s) {
     const Text name = record(data, "REGname" + number);
 
     if (type == "file") {
-      import_registry_file(value);
+      import_registry_file(substitute_in_registry_file(record(as_packed, "REGdata" + number),
+                                                       kInstallPathPlaceholder, install_dir));
     } else {
       // A type this program does not know writes nothing (it does not inherit the type of the
       // entry before it).

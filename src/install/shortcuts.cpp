@@ -208,6 +208,7 @@ void create_shortcuts(SetupState& s, const std::array<int, 3>& tree_options) {
                                 normalise_path(group), normalise_path(quick_launch_folder())};
 
   for (ShortcutRecord& r : s.shortcut_list) {
+    const bool to_uninstaller = r.target == kUninstallerTarget && s.make_uninstaller == 1;
     for (const Text& location : split(r.location, "，")) {
       Text link = shortcut_link_path(location, r.name, folders, options);
       // The folder is made even where no shortcut goes; the program group is tidied below.
@@ -215,13 +216,13 @@ void create_shortcuts(SetupState& s, const std::array<int, 3>& tree_options) {
       if (link.empty()) continue;
       const Text icon = r.icon.empty() ? Text() : install_dir + "\\" + r.icon;
 
-      if (r.target == kUninstallerTarget && s.make_uninstaller == 1) {
-        // The uninstaller is written later: its shortcut is made now, without checking for the
-        // file, and the record names the real file from here on.
+      if (to_uninstaller) {
+        // The uninstaller is written later: its shortcut is made now at every allowed location,
+        // without checking for the file, and the record names the real file from here on.
         r.target = kUninstallerFile;
-        Text uninstaller_link = link;
-        (void)create_shortcut_file(uninstaller_link, install_dir + "\\" + Text(kUninstallerFile),
-                                   r.command_line, icon, 0, r.description, {});
+        (void)create_shortcut_file(link, install_dir + "\\" + Text(kUninstallerFile), r.command_line, icon, 0,
+                                   r.description, {});
+        continue;
       }
       const Text target = install_dir + "\\" + r.target;
       if (!file_exists(target)) continue;

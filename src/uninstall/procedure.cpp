@@ -49,17 +49,29 @@ bool inside(const Text& path, const Text& dir) {
   return p.size() > d.size() + 1 && p.compare(0, d.size(), d) == 0 && p[d.size()] == '\\';
 }
 
-// The listed files as they lie now. A file under the recorded install directory is looked for at
-// the same place under the directory the uninstaller works on (the user may have moved the
-// installation, and another one may have taken its old place since); a file under neither is no
-// part of this installation and is left out.
+// The listed files as they lie now. Files under the recorded install directory are looked for
+// at the same places under the directory the uninstaller works on only when that directory holds
+// the whole recorded layout, every one of them (uninst.ini among them): then it is the
+// installation, moved. A copied uninst.exe and uninst.ini run from elsewhere (Documents) find no
+// such layout there, and the same-named files of that folder are no part of the installation.
+// uninst.exe itself is not looked for: the quiet run moves it away before the uninstall starts.
+// A file under neither directory is left out.
 std::vector<Text> files_of_installation(const std::vector<Text>& listed, const Text& dir, const Text& recorded_dir) {
+  const auto moved_place = [&](const Text& f) {
+    return dir + normalise_path(f).substr(normalise_path(recorded_dir).size());
+  };
+  const Text own_uninstaller = lower_ascii(dir + "\\uninst.exe");
+  const bool whole_layout = std::all_of(listed.begin(), listed.end(), [&](const Text& f) {
+    if (inside(f, dir) || !inside(f, recorded_dir)) return true;
+    const Text place = moved_place(f);
+    return lower_ascii(place) == own_uninstaller || file_exists(place);
+  });
   std::vector<Text> out;
   for (const Text& f : listed) {
     if (inside(f, dir)) {
       out.push_back(f);
-    } else if (inside(f, recorded_dir)) {
-      out.push_back(dir + normalise_path(f).substr(normalise_path(recorded_dir).size()));
+    } else if (whole_layout && inside(f, recorded_dir)) {
+      out.push_back(moved_place(f));
     }
   }
   return out;

@@ -94,10 +94,11 @@ bool UninstallWindow::create(bool visible) {
   const Text dir = uninstall_directory(s);
   const Bytes record = dir.empty() ? Bytes() : read_file(dir + "\\uninst.ini");
   s.product_name = ini::get_value(record, kUninstallSection, "软件名称");
-  // Without a usable product name this would be the temporary directory itself, shared with
-  // every other program: nothing is read from it.
-  const Text temp = uninstaller_temp_dir(s.product_name);
-  s.config_dir = temp.empty() ? Text() : temp + "\\";
+  // The copy works in the directory its first start made for it, the one it runs from (or the
+  // one config_dir names when the caller chose it). Any other directory, as for a copy started
+  // by hand from elsewhere, is not the uninstaller's: nothing is read from it or removed.
+  const Text own = s.config_dir.empty() ? exe_dir() : s.config_dir.substr(0, s.config_dir.size() - 1);
+  s.config_dir = is_uninstaller_temp_dir(own, s.product_name) ? own + "\\" : Text();
   s.product_version = ini::get_value(record, kUninstallSection, "软件版本");
   fill_texts();
 

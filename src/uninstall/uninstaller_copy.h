@@ -16,14 +16,20 @@ inline constexpr std::string_view kUninstallDataFiles[] = {"QVXDLL_s.ini", "QVXD
 // The word that ends the copy's arguments.
 inline constexpr std::string_view kCopyMarkerArgument = "卸载";
 
-// The uninstaller's temporary directory: temporary directory + product name (no trailing
-// backslash); empty when the name is not usable as a path part.
-Text uninstaller_temp_dir(std::string_view product_name);
+// Makes a fresh uninstaller temporary directory: temporary directory + product name + "-" + a
+// fresh temporary name ("<hex>.tmp"), never one that existed before. Returns its path (no
+// trailing backslash), or empty when the product name is not usable as a path part or no
+// directory could be made.
+Text make_uninstaller_temp_dir(std::string_view product_name);
 
-// Removes the uninstaller's temporary directory with everything in it. Refuses (false, nothing
-// removed) when the product name is not usable, since the path would then name the temporary
-// directory itself. The running copy's own file cannot go while it runs; it is left to the
-// system's clean-up of the temporary directory.
+// True when dir has the form make_uninstaller_temp_dir gives for this product: the second start
+// works in (and removes) only such a directory.
+bool is_uninstaller_temp_dir(std::string_view dir, std::string_view product_name);
+
+// Removes the uninstaller temporary directory (config_dir) with everything in it. Refuses (false,
+// nothing removed) when config_dir is no uninstaller temporary directory of product_name. The
+// running copy's own file cannot go while it runs; it is left to the system's clean-up of the
+// temporary directory.
 bool remove_uninstaller_temp_dir(const SetupState& s);
 
 // The UNINST_DAT resource (id 103) of the running program; empty when it has none.
@@ -40,8 +46,8 @@ Text uninstaller_copy_command_line(std::string_view copy, std::string_view recor
                                    std::string_view own_dir, std::string_view extra);
 
 // The first start of the uninstaller at own_program: reads product_name and the recorded
-// install directory from uninst.ini beside it, fills a fresh uninstaller temporary directory
-// (config_dir) with the data files (variables substituted for this machine) and a copy of
+// install directory from uninst.ini beside it, makes a fresh uninstaller temporary directory
+// (config_dir), fills it with the data files (variables substituted for this machine) and a copy of
 // own_program, and starts the copy with `extra` after its three arguments. With
 // inherit_handles the copy inherits this process's inheritable handles. Returns the copy's
 // process, or null when uninst.ini names no usable product or the copy could not be written or

@@ -117,8 +117,8 @@ void quiet_second_start(SetupState& s, UninstallWindow& window) {
   // A running program's file cannot be deleted, but it can be moved on its own volume: out of
   // the way, the install directory goes before the first start reports. Across volumes the
   // file stays until the first start has ended (below).
-  const Text parked = uninstaller_temp_dir(s.product_name) + "\\uninst.exe.old";
-  if (handover.first_start && !dir.empty() && !uninstaller_temp_dir(s.product_name).empty()) {
+  const Text parked = s.config_dir + "uninst.exe.old";
+  if (handover.first_start && !dir.empty() && !s.config_dir.empty()) {
     MoveFileExW(widen(first_start_file).c_str(), widen(parked).c_str(), MOVEFILE_REPLACE_EXISTING);
   }
   const UninstallOutcome outcome = window.run_uninstall_here(true);

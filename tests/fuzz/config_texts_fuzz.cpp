@@ -1,12 +1,14 @@
 // The small readers of configuration texts: GBK splitting and searching, leading integers,
-// registry paths, shortcut options and hotkeys, the folder-path walk and the variable
-// substitution. Any bytes: no fault, and
+// registry paths, shortcut options and hotkeys, the folder-path walk, the variable
+// substitution and the install folder put into a registry file. Any bytes: no fault, and
 //  - split and split_chars join back to the text (less one trailing separator), never cutting a
 //    double-byte character;
 //  - leading_int reads what a plain decimal reading gives, wrapped to 32 bits;
 //  - a registry path splits into a key and a value name that join back to the full value path;
 //  - a hotkey is 0 or a known key with modifier flags;
-//  - the folder walk creates only folders along the path, each one level deeper.
+//  - the folder walk creates only folders along the path, each one level deeper;
+//  - a registry file with the placeholder put in for itself comes back unchanged, and a UTF-16
+//    one whatever is put in.
 //
 // Input: options byte, then two texts, a third text, and the rest (texts of the substitution).
 #include <cstddef>
@@ -14,6 +16,7 @@
 #include <string_view>
 
 #include "core/directory_path.h"
+#include "core/registry_file.h"
 #include "core/registry_path.h"
 #include "core/shortcut_rules.h"
 #include "core/variable_substitution.h"
@@ -102,6 +105,13 @@ void folders(std::string_view path, std::uint8_t answers) {
   (void)create_directory_path(path, exists, create);
 }
 
+void registry_file(std::string_view file, std::string_view value) {
+  constexpr std::string_view kPlaceholder = "%InstallPath%";
+  const Bytes put_in = substitute_in_registry_file(file, kPlaceholder, value);
+  FUZZ_CHECK(substitute_in_registry_file(file, kPlaceholder, kPlaceholder) == file);
+  if (file.starts_with("\xFF\xFE")) FUZZ_CHECK(put_in == file);
+}
+
 void substitution(const std::vector<std::string_view>& t) {
   SubstitutedFiles files;
   for (std::size_t i = 0; i < files.size(); ++i) files[i] = Text(t[i]);
@@ -126,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   shortcuts(t[0], t[1]);
   folders(t[0], options);
   (void)normalise_path(t[2]);
+  registry_file(t[2], t[1]);
   substitution(std::vector<std::string_view>(t.begin() + 2, t.end()));
   return 0;
 }

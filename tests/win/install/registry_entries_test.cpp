@@ -179,6 +179,34 @@ TEST_F(RegistryEntriesTest, RegistryFilesAreImportedEachFromItsOwnFile) {
   EXPECT_EQ(find_record(read_file(install / "uninst.ini"), "卸载注册表"), Bytes(kEmptyRecordValue));
 }
 
+TEST_F(RegistryEntriesTest, TheInstallFolderInARegistryFileReadsBackAsItsPath) {
+  // "俓" ends in the byte 5C, which is no backslash.
+  ScratchDir folder("qvx_registry 俓");
+  s.install_dir = folder.path();
+  ASSERT_TRUE(write_file(folder / "uninst.ini", ""));
+  const Text key = Text("HKEY_CURRENT_USER\\") + kTestKey + "\\File";
+  const Bytes ansi = "REGEDIT4\r\n\r\n[" + key + "]\r\n\"Dir\"=\"%InstallPath%\"\r\n" +
+                     "\"Exe\"=\"\\\"%InstallPath%\\\\app.exe\\\" \\\"%1\\\"\"\r\n\r\n";
+  // A UTF-16 file is imported as written. Its value holds characters whose bytes read
+  // "%InstallPath%" ("䤥" is 25 49): they are text, not the placeholder.
+  const std::wstring look_alike = {0x4925, 0x736E, 0x6174, 0x6C6C, 0x6150, 0x6874, L'%'};
+  const std::wstring unicode = L"\xFEFFWindows Registry Editor Version 5.00\r\n\r\n[" + widen(key) +
+                               L"]\r\n\"Look\"=\"" + look_alike + L"\"\r\n\r\n";
+  s.registry_data = registry_data({
+      {"", "file", ansi, "", ""},
+      {"", "file", Bytes(reinterpret_cast<const char*>(unicode.data()), unicode.size() * sizeof(wchar_t)), "", ""},
+  });
+
+  write_registry_entries(s);
+
+  const Text values = Text(kTestKey) + "\\File";
+  EXPECT_EQ(text_of(read_value(HKEY_CURRENT_USER, values, "Dir")), folder.path());
+  EXPECT_EQ(text_of(read_value(HKEY_CURRENT_USER, values, "Exe")), "\"" + folder.path() + "\\app.exe\" \"%1\"");
+  const RegValue look = read_value(HKEY_CURRENT_USER, values, "Look");
+  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(look.data.data()), look.data.size() / sizeof(wchar_t)),
+            look_alike + L'\0');
+}
+
 TEST_F(RegistryEntriesTest, EmptyRegistryDataWritesNothing) {
   const Bytes before = "[软件卸载配置]\r\n软件名称=示例\r\n";
   ASSERT_TRUE(write_file(install / "uninst.ini", before));

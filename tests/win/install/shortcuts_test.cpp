@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "install/progress.h"
 #include "install/shortcuts.h"
 #include "platform/files.h"
@@ -200,25 +203,27 @@ TEST_F(CreateShortcutsTest, WithoutProductNameTheProgramsFolderIsNeverTidied) {
   RemoveDirectoryW(widen(probe).c_str());
 }
 
-TEST_F(CreateShortcutsTest, UninstallerTarget) {
-  ShortcutRecord& r = add("卸载", "%Uninst.exe%", other.path() + "，" + other.path() + "\\second");
+TEST_F(CreateShortcutsTest, UninstallerTargetAtEveryAllowedLocation) {
+  // The desktop, between the two other folders, is not allowed.
+  ShortcutRecord& r = add("卸载", "%Uninst.exe%", other.path() + "，" + desktop + "，" + other.path() + "\\second");
+  const Text on_desktop = outside(desktop + "\\卸载.lnk");
   s.make_uninstaller = 0;
-  create_shortcuts(s, {1, 1, 1});
+  create_shortcuts(s, {0, 1, 1});
   EXPECT_FALSE(file_exists(other / "卸载.lnk"));
   EXPECT_FALSE(file_exists(other / "second\\卸载.lnk"));
   EXPECT_EQ(r.target, "%Uninst.exe%");
 
   s.make_uninstaller = 1;
-  create_shortcuts(s, {1, 1, 1});
-  // Made at once at the first location, before uninst.exe exists; no progress line for it.
-  const LinkInfo info = read_link(other / "卸载.lnk");
-  ASSERT_TRUE(info.loaded);
-  EXPECT_EQ(info.target, install.path() + "\\uninst.exe");
-  EXPECT_EQ(info.arguments, "--start");
+  create_shortcuts(s, {0, 1, 1});
+  // Made at once, before uninst.exe exists, at each allowed location; no progress line for them.
+  for (const Text& link : {other / "卸载.lnk", other / "second\\卸载.lnk"}) {
+    const LinkInfo info = read_link(link);
+    ASSERT_TRUE(info.loaded) << link;
+    EXPECT_EQ(info.target, install.path() + "\\uninst.exe");
+    EXPECT_EQ(info.arguments, "--start");
+  }
+  EXPECT_FALSE(file_exists(on_desktop));
   EXPECT_EQ(s.shortcut_list[0].target, "uninst.exe");
-  // The later location needs uninst.exe to exist, which it does not yet.
-  EXPECT_FALSE(file_exists(other / "second\\卸载.lnk"));
-  EXPECT_TRUE(directory_exists(other / "second"));
   EXPECT_TRUE(lines.empty());
 }
 
@@ -241,34 +246,63 @@ TEST_F(CreateShortcutsTest, QuickLaunchWithoutMainProgramStillMakesItsShortcuts)
   EXPECT_FALSE(file_exists(link));
 }
 
-TEST(QuickLaunchFolder, FallsBackToTheOlderFormWhenTheAppDataFormIsMissing) {
-  wchar_t profile[MAX_PATH] = {};
-  GetEnvironmentVariableW(L"userprofile", profile, MAX_PATH);
-  const Text base = narrow(profile);
-  const Text roaming = base + "\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch";
-  const Text older = base + "\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
-  EXPECT_EQ(quick_launch_folder(), directory_exists(roaming) ? roaming : older);
+TEST(QuickLaunchFolder, TheAppDataFormOnlyWhenItIsADirectory) {
+  test::ScratchDir profile("qvx_profile 用户");
+  wchar_t saved[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"userprofile", saved, MAX_PATH);
+  ASSERT_TRUE(SetEnvironmentVariableW(L"userprofile", widen(profile.path()).c_str()));
+  const Text roaming = profile / "AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch";
+  const Text older = profile / "Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
+
+  const Text without_folder = quick_launch_folder();
+  for (const char* d : {"AppData", "AppData\\Roaming", "AppData\\Roaming\\Microsoft",
+                        "AppData\\Roaming\\Microsoft\\Internet Explorer"}) {
+    EXPECT_TRUE(create_directory(profile / d)) << d;
+  }
+  EXPECT_TRUE(write_file(roaming, "a file of that name is no folder"));
+  const Text with_a_file = quick_launch_folder();
+  EXPECT_TRUE(delete_file(roaming));
+  EXPECT_TRUE(create_directory(roaming));
+  const Text with_the_folder = quick_launch_folder();
+  SetEnvironmentVariableW(L"userprofile", saved);
+
+  EXPECT_EQ(without_folder, older);
+  EXPECT_EQ(with_a_file, older);
+  EXPECT_EQ(with_the_folder, roaming);
 }
 
-TEST(TaskbarPin, ShellVerbsAreWalkedByTheirExactName) {
-  ScratchDir dir("qvx_pin");
-  ASSERT_TRUE(write_file(dir / "app.exe", "not really a program"));
-  const std::vector<Text> verbs = item_verb_names(dir.path(), "app.exe");
-  ASSERT_FALSE(verbs.empty()) << "the shell lists no verbs for the item";
-  EXPECT_EQ(invoke_item_verb(dir.path(), "app.exe", "qvx no such verb"), 0);
-  EXPECT_EQ(invoke_item_verb(dir.path(), "no_such_file.exe", verbs[0]), 0);
-  EXPECT_EQ(invoke_item_verb(dir.path(), "app.exe", ""), 0);
+TEST(ItemVerbs, EveryVerbOfExactlyThatNameIsInvoked) {
+  test::ScratchDir dir("qvx_verbs");
+  ASSERT_TRUE(write_file(dir / "item.txt", "an item"));
+  const std::vector<Text> names = item_verb_names(dir.path(), "item.txt");
+  auto listed = [&](const Text& n) { return static_cast<int>(std::count(names.begin(), names.end(), n)); };
+  // A verb with an accelerator, as the shell names its verbs ("&Open").
+  const auto with_key = std::find_if(names.begin(), names.end(), [](const Text& n) {
+    const std::size_t amp = n.find('&');
+    return amp != Text::npos && amp + 1 < n.size() && std::isalpha(static_cast<unsigned char>(n[amp + 1]));
+  });
+  ASSERT_NE(with_key, names.end()) << "the shell lists no verb with an accelerator";
+  const Text name = *with_key;
+  const std::size_t amp = name.find('&');
+  Text other_case = name;
+  other_case[amp + 1] = static_cast<char>(std::isupper(static_cast<unsigned char>(name[amp + 1]))
+                                              ? std::tolower(static_cast<unsigned char>(name[amp + 1]))
+                                              : std::toupper(static_cast<unsigned char>(name[amp + 1])));
+  const Text without_key = name.substr(0, amp) + name.substr(amp + 1);
 
-  // Wine has neither the pin verbs nor shell32's texts for them, so pinning itself cannot be
-  // observed here: taskbar_pin must then leave the item alone.
-  wchar_t text[256] = {};
-  const bool has_pin_text = LoadStringW(GetModuleHandleW(L"shell32.dll"), 5386, text, 256) > 0;
-  if (!has_pin_text) {
-    taskbar_pin(dir.path(), "app.exe", true);
-    taskbar_pin(dir.path(), "app.exe", false);
-    EXPECT_EQ(read_file(dir / "app.exe"), "not really a program");
-    std::cout << "[ note ] no pin verb text in this shell: the pin itself was not observed\n";
-  }
+  // Every verb listed under exactly that name; the accelerator and its letter case count. (The
+  // shell here lists each name once, so that the walk goes on after a match is not observed.)
+  EXPECT_EQ(invoke_item_verb(dir.path(), "item.txt", name), listed(name));
+  EXPECT_GE(listed(name), 1);
+  EXPECT_EQ(invoke_item_verb(dir.path(), "item.txt", without_key), listed(without_key)) << without_key;
+  EXPECT_EQ(invoke_item_verb(dir.path(), "item.txt", other_case), listed(other_case)) << other_case;
+  EXPECT_EQ(invoke_item_verb(dir.path(), "no such item.txt", name), 0);
+  // The shell's separators are verbs without a name. An empty text (a shell without pin verbs,
+  // as this one: taskbar_pin then has no text to look for) must invoke none of them.
+  EXPECT_GT(listed(""), 0) << "the shell lists no nameless entries; the check below proves nothing";
+  EXPECT_EQ(invoke_item_verb(dir.path(), "item.txt", ""), 0);
+  // Pinning itself goes through this walk with the shell's own verb text; this shell has no pin
+  // verb, so whether the taskbar changes is not observed here.
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A package's configuration archive, made by 7zz with the password derived from the program's
 // key and stored with its signature altered: found, unpacked by the real archiver DLL into a
 // fresh directory, its variables substituted; the payload copied out in packaging mode.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +10,8 @@
 #include "core/ini.h"
 #include "core/package_blocks.h"
 #include "platform/files.h"
+#include "platform/text_convert.h"
+#include "platform/unique_resource.h"
 #include "probe.h"
 
 namespace qvx {
@@ -91,15 +95,28 @@ TEST_F(Configuration, VolumesBesideThePackageWinOverTheCopy) {
 
 TEST_F(Configuration, AnotherKeyLeavesTheDirectoryWithoutFiles) {
   test::ScratchDir dir("配置_错误");
-  // An archive made for another key does not open: every value reads as empty.
-  Bytes blocks = package_blocks("config.7z");
-  Probe p(dir, mode_tag_block(kSetupTag) +
-                   make_block(kConfigStart, altered(host_file("payload.7z")), kConfigEnd));
+  Probe p(dir, package_blocks("config_other_key.7z"));
   auto r = p.run("-hp");
-  EXPECT_EQ(r["install_mode"], "后台安装");  // the default switch: no data.ini was unpacked
-  EXPECT_FALSE(file_exists(r["config_dir"] + "data.ini"));
+  // Had data.ini been read, "-hp" would be no switch (it configures "/后台") and the payload
+  // would have been copied out (packaging mode).
+  EXPECT_EQ(r["install_mode"], "后台安装");
   EXPECT_EQ(r["payload_archive_path"], p.path());
-  remove_tree(r["config_dir"]);
+  EXPECT_EQ(r["package_damaged"], "1");
+  EXPECT_EQ(r["uninstall_data"], "0");
+  const Text cfg = r["config_dir"];
+  ASSERT_EQ(cfg.substr(0, temp_dir().size()), temp_dir());
+  // Not one of the listed files was written, not even empty or in part.
+  std::vector<Text> names;
+  WIN32_FIND_DATAW fd;
+  unique_find find(FindFirstFileW(widen(cfg + "*").c_str(), &fd));
+  if (find) {
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(narrow(fd.cFileName));
+    } while (FindNextFileW(find.get(), &fd));
+  }
+  find.reset();
+  EXPECT_EQ(names, std::vector<Text>{"data.7z"});
+  remove_tree(cfg);
 }
 
 }  // namespace

@@ -29,6 +29,11 @@ make_config() {
 }
 
 make_config config
+# The same configuration protected for another key, its header left readable: the names are
+# listed without the key, the content is not.
+other_password=$(printf '%s' "another key" | md5sum | cut -c1-32)
+(cd "$out/config" && 7zz a -bd -bso0 -p"$other_password" -mhe=off ../config_other_key.7z \
+  data.ini variable.ini GUItext.ini var_data.ini)
 # The same configuration with the payload in volume files beside the package.
 make_config config_volumes '分卷大小=1000'
 printf 'payload file\n' > "$out/payload/子目录/文件.txt"

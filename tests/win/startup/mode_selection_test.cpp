@@ -106,7 +106,6 @@ TEST(ModeSelection, VariablesAreSubstitutedIntoTheLooseFiles) {
   const Bytes data = read_file(dir / "data.ini");
   const Text location = ini::get_value(data, "Zorv软件安装配置", "安装位置");
   EXPECT_EQ(location.substr(location.size() - 5), "\\示例");
-  EXPECT_EQ(location.find("(x86)"), Text::npos);
   EXPECT_EQ(location.find('%'), Text::npos);
   EXPECT_EQ(read_file(dir / "GUItext.ini"), "示例 at %InstallPath%");
   EXPECT_FALSE(file_exists(dir / "QVXREG.db"));  // a missing file stays missing

@@ -144,6 +144,41 @@ TEST_F(Procedure, FilesOutsideTheInstallationAreNeverDeleted) {
   EXPECT_TRUE(file_exists(other / "重要.txt"));
 }
 
+// The record as an installation in another folder wrote it: every listed path under `recorded`.
+Bytes record_made_in(const Bytes& ini, const Text& dir, const Text& recorded) {
+  const Text log = replace_all(find_record(ini, kFileListRecord).value(), dir, recorded);
+  return replace_or_append_record(ini, kFileListRecord, log).buffer;
+}
+
+TEST_F(Procedure, AMovedInstallationIsRemovedWhereItLiesNow) {
+  const Text recorded = "D:\\旧位置";
+  ASSERT_TRUE(write_file(dir / "uninst.ini", record_made_in(read_file(dir / "uninst.ini"), dir.path(), recorded)));
+  s.uninstall_args = {recorded, dir.path(), "卸载"};
+  // The quiet run has moved uninst.exe out of the way before the uninstall starts.
+  ASSERT_TRUE(delete_file(dir / "uninst.exe"));
+  ASSERT_EQ(run_uninstall(s, ui()), UninstallOutcome::done);
+  for (const char* gone : {"a.txt", "子目录\\b.txt", "子目录", "uninst.ini"}) {
+    EXPECT_FALSE(file_exists(dir / gone) || directory_exists(dir / gone)) << gone;
+  }
+  EXPECT_TRUE(file_exists(dir / "用户目录\\用户的文件.txt"));
+}
+
+TEST_F(Procedure, ACopiedUninstallerKeepsTheFilesOfTheFolderItRunsIn) {
+  // uninst.exe and uninst.ini copied into a folder of the user's own, which happens to hold
+  // files of the same names as some installed ones, but not the installation.
+  test::ScratchDir documents("卸载_文档");
+  ASSERT_TRUE(create_directory(documents / "子目录"));
+  for (const char* f : {"a.txt", "子目录\\b.txt"}) ASSERT_TRUE(write_file(documents / f, "the user's"));
+  ASSERT_TRUE(write_file(documents / "uninst.ini", record_made_in(read_file(dir / "uninst.ini"), dir.path(), "D:\\旧位置")));
+  ASSERT_TRUE(write_file(documents / "uninst.exe", "copied uninstaller"));
+  s.uninstall_args = {"D:\\旧位置", documents.path(), "卸载"};
+  ASSERT_EQ(run_uninstall(s, ui()), UninstallOutcome::done);
+  for (const char* kept : {"a.txt", "子目录\\b.txt", "uninst.ini", "uninst.exe"}) {
+    EXPECT_TRUE(file_exists(documents / kept)) << kept;
+  }
+  EXPECT_TRUE(file_exists(dir / "a.txt"));  // and the recorded folder is not this one
+}
+
 TEST(UninstallFolders, SharedFoldersAreProtected) {
   for (const char* p : {"", "C:", "C:\\", "c:\\windows", "C:\\windows\\system32\\"}) EXPECT_TRUE(is_protected_folder(p)) << p;
   EXPECT_TRUE(is_protected_folder(temp_dir()));

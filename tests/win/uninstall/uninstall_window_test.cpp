@@ -28,7 +28,7 @@ constexpr char kProduct[] = "窗口示例";
 class UninstallWindowTest : public ::testing::Test {
  protected:
   test::ScratchDir dir{"卸载窗口_安装目录"};
-  Text temp = uninstaller_temp_dir(kProduct);
+  Text temp;
   SetupState s;
   std::vector<int> exit_codes;
 
@@ -47,8 +47,8 @@ class UninstallWindowTest : public ::testing::Test {
 
     // The uninstaller's data files, as its first start leaves them: one call at the moment of
     // the uninstall window into the host DLL, vetoing the uninstall.
-    remove_tree(temp);
-    ASSERT_TRUE(create_directory(temp));
+    temp = make_uninstaller_temp_dir(kProduct);
+    ASSERT_FALSE(temp.empty());
     const Bytes image = read_file(exe_dir() + "\\qvx_uninstall_host_test.dll");
     ASSERT_FALSE(image.empty());
     ASSERT_TRUE(write_file(temp + "\\QVXDLL.db", compress_data("DLLmd1DLLmd_endDLLparam_end" + image)));
@@ -57,12 +57,13 @@ class UninstallWindowTest : public ::testing::Test {
 
     s.start_mode = StartMode::uninstaller;
     s.command_args = {"D:\\旧位置", dir.path() + "\\", "卸载"};
+    s.config_dir = temp + "\\";  // the directory the copy would run from
     set_process_end_handler([this](int code) { exit_codes.push_back(code); });
   }
   void TearDown() override {
     set_process_end_handler(nullptr);
     registry_delete_tree(HKEY_LOCAL_MACHINE, product_key(kProduct));
-    remove_tree(temp);
+    if (!temp.empty()) remove_tree(temp);
   }
   HostLog& host() {
     const Text& entry = s.loaded_dlls.at(0);
@@ -146,13 +147,54 @@ TEST_F(UninstallWindowTest, CancelKeepsEverythingTheCloseBoxRemovesTheTemporaryD
   EXPECT_FALSE(directory_exists(temp));
 }
 
+TEST(UninstallerStart, TheFirstStartWorksInAFreshDirectoryAndLeavesOthersAlone) {
+  // A folder of the product's bare name in the temporary folder is someone else's.
+  const Text bare = temp_dir() + kProduct;
+  ASSERT_TRUE(create_directory(bare));
+  ASSERT_TRUE(write_file(bare + "\\别人的.txt", "keep"));
+  test::ScratchDir install("卸载_首次启动");
+  ASSERT_TRUE(write_file(install / "uninst.ini", ini::set_value(Bytes(), kUninstallSection, "软件名称", kProduct)));
+  ASSERT_TRUE(write_file(install / "uninst.exe", read_file(exe_dir() + "\\resource_target.exe")));
+
+  SetupState first, second;
+  const unique_handle a = start_uninstaller_copy(first, install / "uninst.exe", "", "", false);
+  const unique_handle b = start_uninstaller_copy(second, install / "uninst.exe", "", "", false);
+  ASSERT_TRUE(a && b);
+  DWORD code = 0;
+  EXPECT_EQ(WaitForSingleObject(a.get(), 30000), WAIT_OBJECT_0);
+  EXPECT_TRUE(GetExitCodeProcess(a.get(), &code) && code == 7);  // the copy ran
+  WaitForSingleObject(b.get(), 30000);
+
+  EXPECT_EQ(read_file(bare + "\\别人的.txt"), "keep");
+  const Text dir = first.config_dir.substr(0, first.config_dir.size() - 1);
+  EXPECT_TRUE(is_uninstaller_temp_dir(dir, kProduct)) << dir;
+  EXPECT_TRUE(file_exists(dir + "\\" + kProduct + ".exe"));
+  EXPECT_NE(first.config_dir, second.config_dir);  // two uninstallers never share one
+
+  // Only a directory of that form is worked in and removed: not the bare name, not another
+  // product's, not one elsewhere.
+  for (const Text& other : {bare, temp_dir() + "别的产品-1a.tmp", install.path() + "\\" + kProduct + "-1a.tmp",
+                            temp_dir() + kProduct + "-1A.tmp", temp_dir() + kProduct + "-.tmp"}) {
+    EXPECT_FALSE(is_uninstaller_temp_dir(other, kProduct)) << other;
+  }
+  SetupState bare_state;
+  bare_state.product_name = kProduct;
+  bare_state.config_dir = bare + "\\";
+  EXPECT_FALSE(remove_uninstaller_temp_dir(bare_state));
+  EXPECT_TRUE(file_exists(bare + "\\别人的.txt"));
+  EXPECT_TRUE(remove_uninstaller_temp_dir(first));
+  EXPECT_FALSE(directory_exists(dir));
+  EXPECT_TRUE(remove_uninstaller_temp_dir(second));
+  remove_tree(bare);
+}
+
 TEST(UninstallerStart, ProductNamesArgumentsAndDataFiles) {
   for (const char* bad : {"", ".", "..", " . ", "a\\b", "a/b", "C:", "a*", "x?", "a\"b"}) {
     EXPECT_FALSE(is_usable_product_name(bad)) << bad;
   }
   // 0x5C as the trail byte of a double-byte character is no backslash.
   for (const char* good : {"示例软件", "Foo 1.0", "俓", "..a"}) EXPECT_TRUE(is_usable_product_name(good)) << good;
-  EXPECT_TRUE(uninstaller_temp_dir("").empty());
+  EXPECT_TRUE(make_uninstaller_temp_dir("").empty());
 
   using Args = std::vector<Text>;
   EXPECT_TRUE(uninstaller_takes_over(Args{}));
