@@ -16,18 +16,15 @@ inline constexpr std::string_view kRegistryListRecord = "卸载注册表";
 inline constexpr std::string_view kProductKeyPrefix = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 inline constexpr std::string_view kUninstallDataType = "UNINST_DAT";
 inline constexpr unsigned short kUninstallDataId = 103;
-// The switch of the uninstaller that removes the product without showing its window.
+// The switch of the uninstaller that removes the product without showing its window, and the
+// one other installers' uninstallers take for it, accepted as the same.
 inline constexpr std::string_view kQuietSwitch = "/quiet";
+inline constexpr std::string_view kQuietSwitchShort = "/S";
 
 // Whether an argument is the quiet switch. Letter case is ignored, as with the switches of the
 // system's own installers.
-inline bool is_quiet_switch(std::string_view arg) { return iequals_ascii(arg, kQuietSwitch); }
-
-// Whether a generated uninstaller started with these arguments hands over to its own window or
-// its quiet run: with none (the first start), with the quiet switch alone, or with the arguments
-// of its copy. Any other single argument leaves the bare wizard in charge.
-inline bool uninstaller_takes_over(const std::vector<Text>& args) {
-  return args.size() != 1 || is_quiet_switch(args[0]);
+inline bool is_quiet_switch(std::string_view arg) {
+  return iequals_ascii(arg, kQuietSwitch) || iequals_ascii(arg, kQuietSwitchShort);
 }
 
 // Whether uninst.ini names a product whose name can safely be part of a path: the product key,
