@@ -27,6 +27,15 @@ Text recorded_shortcut_files(const ShortcutRecord& r) {
   return out;
 }
 
+Text recorded_shortcut_folders(const std::vector<ShortcutRecord>& records) {
+  Text out;
+  for (const ShortcutRecord& r : records) {
+    if (!r.remove_at_uninstall) continue;
+    for (const Text& dir : split(r.location, "，")) out += (out.empty() ? "" : "|") + normalise_path(dir);
+  }
+  return out;
+}
+
 namespace {
 
 // The first thing that could not be written, as the user is told it (with the system's reason);
@@ -117,6 +126,7 @@ Text write_uninstaller_from(SetupState& s, const Text& own_program, bool registe
   // What Windows and administrators expect of an entry beyond the product's own values.
   set_text("InstallLocation", dir);
   set_text("QuietUninstallString", "\"" + uninstaller + "\" " + Text(kQuietSwitch));
+  set_text(kShortcutFoldersValue, recorded_shortcut_folders(s.shortcut_list));
   set_dword("NoModify", 1);
   set_dword("NoRepair", 1);
 

@@ -93,9 +93,12 @@ void delete_recorded(const Text& path, const Text& root) {
 
 // The folders whose shortcut files an installation can have made: the desktops, the start
 // menus with their program groups and the quick-launch folder, of this user and of all users,
-// and the install folder itself. Each canonical; folders the system does not report are left out.
-std::vector<Text> shortcut_roots(const Text& install_root) {
+// the install folder itself, and the folders the installation recorded in the product key
+// (`recorded`, "|"-separated). Each canonical; folders the system does not report, and drive
+// roots, are left out.
+std::vector<Text> shortcut_roots(const Text& install_root, const Text& recorded) {
   std::vector<Text> roots = {install_root};
+  for (const Text& folder : split(recorded, "|")) roots.push_back(system_canonical_path(folder));
   for (int csidl : {CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU}) {
     wchar_t buf[MAX_PATH + 1] = {};
     if (SHGetSpecialFolderPathW(nullptr, buf, csidl, FALSE)) roots.push_back(system_canonical_path(narrow(buf)));
@@ -279,6 +282,8 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
   // 1-5: the taskbar pin, the product's own shortcuts and its key.
   const Text key = product_key(product);
   const Text icon = registry_get_text(HKEY_LOCAL_MACHINE, key, "DisplayIcon");
+  // Read before the key goes: the shortcut step needs it.
+  const Text recorded_link_folders = registry_get_text(HKEY_LOCAL_MACHINE, key, kShortcutFoldersValue);
   const std::size_t slash = rfind_char(icon, '\\');
   taskbar_pin(dir, slash == Text::npos ? icon : icon.substr(slash + 1), false);
   const Text quick = quick_launch_folder() + "\\" + product + ".lnk";
@@ -297,7 +302,7 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
       if (!f.empty()) s.uninstall_shortcut_files.push_back(f);
     }
   }
-  const std::vector<Text> link_roots = shortcut_roots(root);
+  const std::vector<Text> link_roots = shortcut_roots(root, recorded_link_folders);
   for (const Text& f : s.uninstall_shortcut_files) delete_recorded_shortcut(f, link_roots);
 
   // 7: the program groups of this user and of all users.

@@ -34,10 +34,19 @@ inline bool is_quiet_switch(std::string_view arg) {
 // or a wildcard would make those paths name folders shared with everything else.
 bool is_usable_product_name(std::string_view name);
 
+// The product key's value naming the folders the installation made removable shortcuts in,
+// joined by "|" (no folder name holds one). It lies where only administrators write, unlike
+// uninst.ini, so the uninstaller may trust it as a place to delete shortcut files from.
+inline constexpr std::string_view kShortcutFoldersValue = "ShortcutFolders";
+
 inline Text product_key(std::string_view product_name) { return Text(kProductKeyPrefix) + Text(product_name); }
 
 // The "快捷方式" + i value for one shortcut record: each location normalised, the shortcut's
 // file name, and a full-width comma after every entry.
 Text recorded_shortcut_files(const ShortcutRecord& r);
+
+// The kShortcutFoldersValue text: every location of the records with the uninstall flag,
+// normalised, in order.
+Text recorded_shortcut_folders(const std::vector<ShortcutRecord>& records);
 
 }  // namespace qvx

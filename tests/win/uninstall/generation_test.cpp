@@ -72,6 +72,8 @@ TEST_F(Generation, RecordKeyAndUninstaller) {
   EXPECT_EQ(registry_get_binary(HKEY_LOCAL_MACHINE, key, "界面小图片"), s.header_image);
   EXPECT_EQ(registry_get_text(HKEY_LOCAL_MACHINE, key, "InstallLocation"), dir.path());
   EXPECT_EQ(registry_get_text(HKEY_LOCAL_MACHINE, key, "QuietUninstallString"), "\"" + dir / "uninst.exe" + "\" /quiet");
+  // Only the locations of the record with the uninstall flag, where the uninstaller may look.
+  EXPECT_EQ(registry_get_text(HKEY_LOCAL_MACHINE, key, kShortcutFoldersValue), "C:\\Users\\Desktop|C:\\Menu");
   EXPECT_EQ(registry_get_dword(HKEY_LOCAL_MACHINE, key, "NoModify"), 1u);
   EXPECT_EQ(registry_get_dword(HKEY_LOCAL_MACHINE, key, "NoRepair"), 1u);
   EXPECT_GE(registry_get_dword(HKEY_LOCAL_MACHINE, key, "EstimatedSize").value_or(0), 3u);

@@ -46,6 +46,7 @@ class Procedure : public ::testing::Test {
  protected:
   test::ScratchDir dir{"卸载_安装目录"};
   Text link = desktop_folder() + "\\卸载示例测试.lnk";
+  test::ScratchDir links{"卸载_快捷方式"};  // a folder the configuration named, recorded as such
   SetupState s;
   std::vector<Text> lines, items;
   Text key = product_key("卸载示例");
@@ -60,6 +61,8 @@ class Procedure : public ::testing::Test {
     ASSERT_TRUE(write_file(dir / "uninst.exe", "old uninstaller"));
     ASSERT_TRUE(create_directory(desktop_folder()));
     ASSERT_TRUE(write_file(link, "link"));
+    ASSERT_TRUE(write_file(links / "示例.lnk", "link"));
+    ASSERT_TRUE(registry_set_text(HKEY_LOCAL_MACHINE, key, kShortcutFoldersValue, "C:\\Elsewhere|" + links.path()));
     ASSERT_TRUE(registry_set_text(HKEY_CURRENT_USER, "Software\\QvxUninstallTest", "值", "v"));
     ASSERT_TRUE(registry_set_text(HKEY_CURRENT_USER, "Software\\QvxUninstallTest\\空键", "", "default"));
     ASSERT_TRUE(registry_set_text(HKEY_LOCAL_MACHINE, key, "DisplayIcon", dir / "demo.exe"));
@@ -70,7 +73,7 @@ class Procedure : public ::testing::Test {
     Bytes ini;
     ini = ini::set_value(ini, kUninstallSection, "软件名称", "卸载示例");
     ini = ini::set_value(ini, kUninstallSection, "快捷方式个数", "2");
-    ini = ini::set_value(ini, kUninstallSection, "快捷方式2", link + "，");
+    ini = ini::set_value(ini, kUninstallSection, "快捷方式2", link + "，" + links / "示例.lnk" + "，");
     ini = replace_or_append_record(ini, kRegistryListRecord,
                                    "HKEY_CURRENT_USER\\Software\\QvxUninstallTest\\值\r\n"
                                    "hkey_current_user\\Software\\QvxUninstallTest\\值\r\n").buffer;
@@ -105,6 +108,7 @@ TEST_F(Procedure, RemovesWhatWasRecordedAndKeepsWhatTheUserAdded) {
   EXPECT_TRUE(file_exists(dir / "已运行.txt"));  // the uninstall command ran (and waited)
   EXPECT_TRUE(directory_exists(dir.path()));
   EXPECT_FALSE(file_exists(link));
+  EXPECT_FALSE(file_exists(links / "示例.lnk"));
   EXPECT_EQ(registry_get_text(HKEY_CURRENT_USER, "Software\\QvxUninstallTest", "值"), "");
   EXPECT_EQ(registry_get_text(HKEY_LOCAL_MACHINE, key, "DisplayIcon"), "");
   EXPECT_EQ(items, (std::vector<Text>{"正在获取所需要的卸载程序中", "获取剩余目录信息"}));
