@@ -34,11 +34,10 @@ void call_hook(RoutineAddress hook, std::uintptr_t argument) {
 void installation_progress(SetupState& s, const Text& file, int percent) {
   static int bar_shown = -1;
   static unsigned last_tick = 0;
-  if (s.reported_files.empty()) {  // the first report of an installation
-    s.reported_files.push_back(file);
-    bar_shown = -1;
-  }
-  if (!file.empty() && file != s.reported_files.back()) {
+  if (s.reported_files.empty()) bar_shown = -1;  // the first report of an installation
+  // The first name is a file written like every other: it gets its line and its log entry, or
+  // the uninstaller would never learn of it and leave it (and its folder) behind.
+  if (!file.empty() && (s.reported_files.empty() || file != s.reported_files.back())) {
     s.reported_files.push_back(file);
     const Text prefix = s.install_dir.str() + "\\";
     Text relative = file;

@@ -13,6 +13,8 @@ struct InstallView {
   std::function<void(int percent)> set_progress;          // the installing page's progress bar
   std::function<void()> show_end;                         // the end-of-installation captions
   std::function<void(std::string_view reason)> show_failure;  // the payload did not install
+  std::function<void(std::string_view reason)> show_uninstaller_failure;  // uninst.exe, uninst.ini or
+                                                                          // the product key was not written
 };
 
 void set_install_view(InstallView view);

@@ -43,22 +43,22 @@ void install(SetupState& s) {
   // nothing outside the install directory: no shortcuts, no registry values, no product entry,
   // and no programs are started.
   if (payload.ok) create_shortcuts(s, view.component_choices ? view.component_choices() : std::array<int, 3>{});
+  // An installation that cannot be removed again is no success either.
+  Text uninstaller_failure;
 #if QVX_HAVE_UNINSTALLER
   // Also after a failed extraction: the uninstaller removes whatever did arrive.
-  if (s.make_uninstaller == 1) {
-    if (payload.ok) {
-      write_uninstaller(s);
-    } else {
-      write_uninstaller_files_only(s);
-    }
-  }
+  if (s.make_uninstaller == 1) uninstaller_failure = payload.ok ? write_uninstaller(s) : write_uninstaller_files_only(s);
 #endif
   if (payload.ok) run_programs(s);
 
   if (view.show_end) view.show_end();
   (void)notify_dlls(s, notice::install_finished());
   if (!payload.ok && view.show_failure) view.show_failure(extraction_failure_message(payload));
-  if (s.background() || s.show_finish_page == -1) end_process(payload.ok ? kExitInstalled : kExitFailed);
+  if (payload.ok && !uninstaller_failure.empty() && view.show_uninstaller_failure) {
+    view.show_uninstaller_failure(uninstaller_failure);
+  }
+  const bool installed = payload.ok && uninstaller_failure.empty();
+  if (s.background() || s.show_finish_page == -1) end_process(installed ? kExitInstalled : kExitFailed);
 }
 
 }  // namespace qvx

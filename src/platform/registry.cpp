@@ -22,9 +22,9 @@ bool set(HKEY root, std::string_view key, std::string_view name, DWORD type, con
   return k && RegSetValueExW(k.get(), widen(name).c_str(), 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
 }
 
-std::optional<std::pair<DWORD, Bytes>> get(HKEY root, std::string_view key, std::string_view name) {
+std::optional<std::pair<DWORD, Bytes>> get(HKEY root, std::string_view key, std::string_view name, REGSAM view = 0) {
   unique_hkey k;
-  if (RegOpenKeyExW(root, widen(key).c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS) return std::nullopt;
+  if (RegOpenKeyExW(root, widen(key).c_str(), 0, KEY_READ | view, k.put()) != ERROR_SUCCESS) return std::nullopt;
   const std::wstring n = widen(name);
   DWORD type = 0, size = 0;
   if (RegQueryValueExW(k.get(), n.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
@@ -51,8 +51,8 @@ bool registry_set_dword(HKEY root, std::string_view key, std::string_view name, 
   return set(root, key, name, REG_DWORD, &value, sizeof value);
 }
 
-Text registry_get_text(HKEY root, std::string_view key, std::string_view name) {
-  auto v = get(root, key, name);
+Text registry_get_text(HKEY root, std::string_view key, std::string_view name, REGSAM view) {
+  auto v = get(root, key, name, view);
   if (!v || (v->first != REG_SZ && v->first != REG_EXPAND_SZ)) return {};
   std::wstring w(reinterpret_cast<const wchar_t*>(v->second.data()), v->second.size() / sizeof(wchar_t));
   while (!w.empty() && w.back() == L'\0') w.pop_back();

@@ -16,8 +16,9 @@ namespace qvx {
 [[nodiscard]] bool registry_set_binary(HKEY root, std::string_view key, std::string_view name, std::string_view bytes);
 [[nodiscard]] bool registry_set_dword(HKEY root, std::string_view key, std::string_view name, std::uint32_t value);
 
-// A text value (REG_SZ or REG_EXPAND_SZ, unexpanded); empty when missing.
-Text registry_get_text(HKEY root, std::string_view key, std::string_view name);
+// A text value (REG_SZ or REG_EXPAND_SZ, unexpanded); empty when missing. `view` may name one
+// registry view (KEY_WOW64_64KEY, KEY_WOW64_32KEY); 0 reads the process's own.
+Text registry_get_text(HKEY root, std::string_view key, std::string_view name, REGSAM view = 0);
 // A value's raw bytes; empty when missing.
 Bytes registry_get_binary(HKEY root, std::string_view key, std::string_view name);
 std::optional<std::uint32_t> registry_get_dword(HKEY root, std::string_view key, std::string_view name);

@@ -132,6 +132,7 @@ inline constexpr std::string_view kComponentDescriptions[3] = {
 // Shown when the payload could not be extracted (the finished page then says so too).
 inline constexpr std::string_view kFailureTitle = "安装未完成";
 inline constexpr std::string_view kFailureMessageStart = "安装文件未能全部解压到目标文件夹，安装没有完成。\r\n\r\n";
+inline constexpr std::string_view kUninstallerFailureMessageStart = "未能写入卸载程序，以后将无法卸载，安装没有完成。\r\n\r\n";
 inline constexpr std::string_view kFailureFinishedBody = "安装过程中出现错误，程序文件没有完整安装。\r\n单击 [完成] 关闭此向导。";
 
 // Shown before the wizard when the program cannot install at all.

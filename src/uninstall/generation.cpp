@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/package_file.h"
 #include "platform/registry.h"
+#include "platform/run_log.h"
 #include "platform/text_convert.h"
 #include "uninstall/program_resources.h"
 #include "uninstall/uninstall_record.h"
@@ -26,9 +27,35 @@ Text recorded_shortcut_files(const ShortcutRecord& r) {
   return out;
 }
 
+Text recorded_shortcut_folders(const std::vector<ShortcutRecord>& records) {
+  Text out;
+  for (const ShortcutRecord& r : records) {
+    if (!r.remove_at_uninstall) continue;
+    for (const Text& dir : split(r.location, "，")) out += (out.empty() ? "" : "|") + normalise_path(dir);
+  }
+  return out;
+}
+
 namespace {
 
-void write_record_section(const SetupState& s, const Text& record_path) {
+// The first thing that could not be written, as the user is told it (with the system's reason);
+// every failure also goes to the log.
+class Failures {
+ public:
+  void note(std::string_view what, std::uint32_t system_error) {
+    log_failure(what, system_error);
+    if (!first_.empty()) return;
+    first_ = Text(what);
+    if (system_error) first_ += "\r\n" + system_error_text(system_error);
+  }
+  bool any() const { return !first_.empty(); }
+  const Text& first() const { return first_; }
+
+ private:
+  Text first_;
+};
+
+[[nodiscard]] bool write_record_section(const SetupState& s, const Text& record_path) {
   Bytes ini = read_file(record_path);
   const Text dir = s.install_dir.str();
   ini = ini::set_value(ini, kUninstallSection, "软件名称", s.product_name);
@@ -42,7 +69,7 @@ void write_record_section(const SetupState& s, const Text& record_path) {
                            recorded_shortcut_files(r));
     }
   }
-  (void)write_file(record_path, ini);
+  return write_file(record_path, ini);
 }
 
 // Kilobytes of the files named in the log, as Add/Remove Programs shows the size.
@@ -60,23 +87,34 @@ std::uint32_t installed_kilobytes(const Text& log) {
 
 }  // namespace
 
-void write_uninstaller_from(SetupState& s, const Text& own_program, bool register_product) {
+Text write_uninstaller_from(SetupState& s, const Text& own_program, bool register_product) {
   const Text dir = s.install_dir.str();
   const Text record = dir + "\\uninst.ini";
   const Text uninstaller = dir + "\\uninst.exe";
   const Text key = product_key(s.product_name);
-  // Every registry write below goes through these, so a failed installation registers nothing.
+  Failures failures;
+  const auto record_failed = [&] { failures.note("无法写入卸载记录 " + record, GetLastError()); };
+  bool uninstaller_made = true;
+  const auto uninstaller_failed = [&] {
+    failures.note("无法写入卸载程序 " + uninstaller, GetLastError());
+    uninstaller_made = false;
+  };
+  // Every write to the product key goes through these, so a failed installation registers
+  // nothing; the entry is given up when there is no uninstaller for it to name.
+  bool entry = register_product;
   const auto set_text = [&](std::string_view name, const Text& value) {
-    if (register_product) (void)registry_set_text(HKEY_LOCAL_MACHINE, key, name, value);
+    if (entry && !registry_set_text(HKEY_LOCAL_MACHINE, key, name, value)) {
+      failures.note("无法写入注册表项 HKEY_LOCAL_MACHINE\\" + key + "\\" + Text(name), 0);
+    }
   };
   const auto set_binary = [&](std::string_view name, const Bytes& value) {
-    if (register_product) (void)registry_set_binary(HKEY_LOCAL_MACHINE, key, name, value);
+    if (entry) (void)registry_set_binary(HKEY_LOCAL_MACHINE, key, name, value);
   };
   const auto set_dword = [&](std::string_view name, std::uint32_t value) {
-    if (register_product) (void)registry_set_dword(HKEY_LOCAL_MACHINE, key, name, value);
+    if (entry) (void)registry_set_dword(HKEY_LOCAL_MACHINE, key, name, value);
   };
 
-  write_record_section(s, record);
+  if (!write_record_section(s, record)) record_failed();
 
   set_text("DisplayIcon", dir + "\\" + s.main_program);
   set_text("banquan", s.company_name);
@@ -88,6 +126,7 @@ void write_uninstaller_from(SetupState& s, const Text& own_program, bool registe
   // What Windows and administrators expect of an entry beyond the product's own values.
   set_text("InstallLocation", dir);
   set_text("QuietUninstallString", "\"" + uninstaller + "\" " + Text(kQuietSwitch));
+  set_text(kShortcutFoldersValue, recorded_shortcut_folders(s.shortcut_list));
   set_dword("NoModify", 1);
   set_dword("NoRepair", 1);
 
@@ -97,7 +136,12 @@ void write_uninstaller_from(SetupState& s, const Text& own_program, bool registe
   // to a signature that only the setup package carries).
   Bytes image = read_stub_image(own_program);
   clear_certificate_entry(image);
-  (void)write_file(uninstaller, image);
+  if (image.empty()) {
+    failures.note("无法读取安装程序 " + own_program, 0);
+    uninstaller_made = false;
+  } else if (!write_file(uninstaller, image)) {
+    uninstaller_failed();
+  }
 
   set_text("Publisher", s.company_name);
 
@@ -109,19 +153,29 @@ void write_uninstaller_from(SetupState& s, const Text& own_program, bool registe
   }
 
   write_version_resource(uninstaller, {"卸载程序", s.product_name, "", "", "卸载程序", "", s.product_name, ""});
-  (void)add_data_resource(uninstaller, s.uninstall_data, kUninstallDataType, kUninstallDataId);
-  (void)append_mode_tag(uninstaller, blocks::kUninstallerTag);
+  // Without its data the uninstaller cannot call the package's DLLs; without its mode tag it
+  // would start as a setup package.
+  if (uninstaller_made && !add_data_resource(uninstaller, s.uninstall_data, kUninstallDataType, kUninstallDataId)) {
+    uninstaller_failed();
+  }
+  if (uninstaller_made && !append_mode_tag(uninstaller, blocks::kUninstallerTag)) uninstaller_failed();
+  // No entry among the installed programs names an uninstaller that is not there.
+  if (!uninstaller_made && entry) {
+    registry_delete_tree(HKEY_LOCAL_MACHINE, key);
+    entry = false;
+  }
 
   if (register_product) write_registry_entries(s);
 
   s.installed_files_log += record + "\r\n" + uninstaller;
   const Bytes ini = read_file(record);
-  (void)write_file(record, replace_or_append_record(ini, kFileListRecord, s.installed_files_log).buffer);
+  if (!write_file(record, replace_or_append_record(ini, kFileListRecord, s.installed_files_log).buffer)) record_failed();
   set_dword("EstimatedSize", installed_kilobytes(s.installed_files_log));
+  return failures.first();
 }
 
-void write_uninstaller(SetupState& s) { write_uninstaller_from(s, exe_path()); }
+Text write_uninstaller(SetupState& s) { return write_uninstaller_from(s, exe_path()); }
 
-void write_uninstaller_files_only(SetupState& s) { write_uninstaller_from(s, exe_path(), false); }
+Text write_uninstaller_files_only(SetupState& s) { return write_uninstaller_from(s, exe_path(), false); }
 
 }  // namespace qvx

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/contained_path.h"
 #include "core/ini.h"
 #include "core/dll_args.h"
 #include "core/keyed_records.h"
@@ -12,6 +13,7 @@
 #include "install/progress.h"
 #include "install/run_programs.h"
 #include "install/shortcuts.h"
+#include "platform/contained_delete.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/run_log.h"
@@ -81,22 +83,70 @@ void item(const UninstallUi& ui, std::string_view text) {
   if (ui.plain_item) ui.plain_item(text);
 }
 
-// A file that is there but cannot be deleted (in use, access denied) stays, and the list says
-// so with the system's reason; a file already gone is no failure.
-void delete_plain_file(const Text& path) {
-  SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_ARCHIVE);
-  if (DeleteFileW(widen(path).c_str())) return;
-  const DWORD error = GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
-  progress_line("无法删除文件: " + path + " (" + system_error_text(error) + ")");
+// Deletes one recorded entry inside root, showing its line; an entry that lies elsewhere is
+// skipped and named, and one that is there but cannot be deleted (in use, access denied) stays
+// with the system's reason. A file already gone is no failure.
+void delete_recorded(const Text& path, const Text& root) {
+  unsigned long error = 0;
+  switch (delete_contained_file(path, root, &error)) {
+    case ContainedDelete::deleted:
+    case ContainedDelete::missing:
+      progress_line("删除文件: " + path);
+      return;
+    case ContainedDelete::refused:
+      progress_line("跳过文件: " + path + " (不在安装目录内)");
+      return;
+    case ContainedDelete::failed:
+      progress_line("删除文件: " + path);
+      progress_line("无法删除文件: " + path + " (" + system_error_text(error) + ")");
+      return;
+  }
+}
+
+// The folders whose shortcut files an installation can have made: the desktops, the start
+// menus with their program groups and the quick-launch folder, of this user and of all users,
+// the install folder itself, and the folders the installation recorded in the product key
+// (`recorded`, "|"-separated). Each canonical; folders the system does not report, and drive
+// roots, are left out.
+std::vector<Text> shortcut_roots(const Text& install_root, const Text& recorded) {
+  std::vector<Text> roots = {install_root};
+  for (const Text& folder : split(recorded, "|")) roots.push_back(system_canonical_path(folder));
+  for (int csidl : {CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU}) {
+    wchar_t buf[MAX_PATH + 1] = {};
+    if (SHGetSpecialFolderPathW(nullptr, buf, csidl, FALSE)) roots.push_back(system_canonical_path(narrow(buf)));
+  }
+  roots.push_back(system_canonical_path(quick_launch_folder()));
+  std::erase_if(roots, [](const Text& r) { return r.empty() || r.size() <= 3; });
+  return roots;
+}
+
+// A recorded shortcut is deleted only as a ".lnk" file inside one of the shortcut folders.
+void delete_recorded_shortcut(const Text& entry, const std::vector<Text>& roots) {
+  const Text c = system_canonical_path(entry);
+  const auto root = std::find_if(roots.begin(), roots.end(), [&](const Text& r) { return is_inside(c, r); });
+  if (c.empty() || !is_link_file_name(c) || root == roots.end()) {
+    progress_line("跳过文件: " + entry + " (不是快捷方式目录中的快捷方式)");
+    return;
+  }
+  delete_recorded(entry, *root);
+}
+
+// A count read from uninst.ini drives a loop: anything above this is no record an installation
+// wrote (a configuration holds far fewer shortcuts and commands) and is cut here.
+constexpr int kMaxRecordCount = 10000;
+
+int recorded_count(const Bytes& record, std::string_view section, std::string_view key) {
+  return std::clamp(leading_int(ini::get_value(record, section, key)), 0, kMaxRecordCount);
 }
 
 void run_uninstall_commands(const Bytes& record, const Text& dir) {
-  const int n = leading_int(ini::get_value(record, kUninstallRunSection, kRunCountKey));
+  const int n = recorded_count(record, kUninstallRunSection, kRunCountKey);
   for (int i = 1; i <= n; ++i) {
     const Text k = dec(i);
     const Text external = ini::get_value(record, kUninstallRunSection, Text(kRunExternalKey) + k);
     const Text command = ini::get_value(record, kUninstallRunSection, Text(kRunFileKey) + k);
+    // A missing entry would make the bare install folder the command: nothing to run.
+    if (command.empty()) continue;
     const bool hidden = ini::get_value(record, kUninstallRunSection, Text(kRunHiddenKey) + k) == "真";
     const bool wait = ini::get_value(record, kUninstallRunSection, Text(kRunWaitKey) + k) == "真";
     const Text line = external == "真" ? "\"" + command + "\"" : "\"" + dir + "\"\\" + command;
@@ -110,22 +160,47 @@ Text uninstall_directory(const SetupState& s) {
   return s.uninstall_args.size() >= 2 ? normalise_path(s.uninstall_args[1]) : Text();
 }
 
-bool is_protected_folder(const Text& path) {
-  const Text p = lower_ascii(normalise_path(path));
-  if (p.size() <= 2) return true;  // "", "C", "C:"
-  static const int kShared[] = {CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86,
-                                CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY,
-                                CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS,
-                                CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA,
-                                CSIDL_COMMON_APPDATA, CSIDL_PERSONAL, CSIDL_STARTUP};
-  for (int csidl : kShared) {
-    wchar_t buf[MAX_PATH + 1] = {};
-    if (SHGetSpecialFolderPathW(nullptr, buf, csidl, FALSE) && lower_ascii(normalise_path(narrow(buf))) == p) {
-      return true;
+namespace {
+
+// The system's shared folders, canonical, found once: the shell's known folders, and the
+// program and common-files folders of both registry views (a 32-bit uninstaller on 64-bit
+// Windows is otherwise told only of "Program Files (x86)").
+const std::vector<Text>& shared_folders() {
+  static const std::vector<Text> folders = [] {
+    std::vector<Text> out;
+    static const int kShared[] = {CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_SYSTEMX86, CSIDL_PROGRAM_FILES,
+                                  CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86,
+                                  CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PROGRAMS,
+                                  CSIDL_COMMON_PROGRAMS, CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU, CSIDL_APPDATA,
+                                  CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA, CSIDL_PERSONAL, CSIDL_COMMON_DOCUMENTS,
+                                  CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_FONTS};
+    for (int csidl : kShared) {
+      wchar_t buf[MAX_PATH + 1] = {};
+      if (SHGetSpecialFolderPathW(nullptr, buf, csidl, FALSE)) out.push_back(system_canonical_path(narrow(buf)));
     }
-  }
-  const Text temp = lower_ascii(normalise_path(temp_dir()));
-  return p == temp;
+    static const char* const kValues[] = {"ProgramFilesDir", "ProgramFilesDir (x86)", "ProgramW6432Dir",
+                                          "CommonFilesDir", "CommonFilesDir (x86)", "CommonW6432Dir"};
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+      for (const char* value : kValues) {
+        out.push_back(system_canonical_path(
+            registry_get_text(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", value, view)));
+      }
+    }
+    out.push_back(system_canonical_path(temp_dir()));
+    std::erase_if(out, [](const Text& f) { return f.empty(); });
+    return out;
+  }();
+  return folders;
+}
+
+}  // namespace
+
+bool is_protected_folder(const Text& path) {
+  const Text p = system_canonical_path(path);
+  if (p.size() <= 3) return true;  // refused, or a drive root
+  // The folder itself, and every folder that holds one of them ("C:\Users" holds the profiles).
+  return std::any_of(shared_folders().begin(), shared_folders().end(),
+                     [&](const Text& f) { return iequals_ascii(f, p) || is_inside(f, p); });
 }
 
 std::vector<Text> apply_skip_list(const std::vector<Text>& files, const std::vector<Text>& skip,
@@ -198,7 +273,10 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
   const Text dir = uninstall_directory(s);
   // Paths built from the product name must name the product's own folders and key.
   const Text& product = s.product_name;
-  if (!is_usable_product_name(product) || dir.empty()) return UninstallOutcome::refused;
+  // Every deletion is checked against the install folder as the system resolves it; a folder
+  // shared with everything else (a drive root, the system's own folders) is no install folder.
+  const Text root = system_canonical_path(dir);
+  if (!is_usable_product_name(product) || root.empty() || is_protected_folder(root)) return UninstallOutcome::refused;
   if (any_veto(notify_dlls(s, notice::uninstall(1)))) return UninstallOutcome::vetoed;
   item(ui, "正在获取所需要的卸载程序中");
 
@@ -216,6 +294,8 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
   // 1-5: the taskbar pin, the product's own shortcuts and its key.
   const Text key = product_key(product);
   const Text icon = registry_get_text(HKEY_LOCAL_MACHINE, key, "DisplayIcon");
+  // Read before the key goes: the shortcut step needs it.
+  const Text recorded_link_folders = registry_get_text(HKEY_LOCAL_MACHINE, key, kShortcutFoldersValue);
   const std::size_t slash = rfind_char(icon, '\\');
   taskbar_pin(dir, slash == Text::npos ? icon : icon.substr(slash + 1), false);
   const Text quick = quick_launch_folder() + "\\" + product + ".lnk";
@@ -228,16 +308,14 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
   delete_file(quick);
 
   // 6: the recorded shortcut files.
-  const int count = leading_int(ini::get_value(record, kUninstallSection, "快捷方式个数"));
+  const int count = recorded_count(record, kUninstallSection, "快捷方式个数");
   for (int i = 1; i <= count; ++i) {
     for (const Text& f : split(ini::get_value(record, kUninstallSection, "快捷方式" + dec(i)), "，")) {
-      s.uninstall_shortcut_files.push_back(f);
+      if (!f.empty()) s.uninstall_shortcut_files.push_back(f);
     }
   }
-  for (const Text& f : s.uninstall_shortcut_files) {
-    progress_line("删除文件: " + f);
-    delete_plain_file(f);
-  }
+  const std::vector<Text> link_roots = shortcut_roots(root, recorded_link_folders);
+  for (const Text& f : s.uninstall_shortcut_files) delete_recorded_shortcut(f, link_roots);
 
   // 7: the program groups of this user and of all users.
   const Text programs = special_folder(6);
@@ -260,10 +338,8 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
   // 9: the installed files, all inside the directory the uninstaller works on.
   const std::size_t n = s.uninstall_file_list.size();
   for (std::size_t l = 1; l <= n; ++l) {
-    const Text& f = s.uninstall_file_list[l - 1];
-    progress_line("删除文件: " + f);
     if (ui.set_progress) ui.set_progress(static_cast<int>(static_cast<double>(l) / static_cast<double>(n) * 100.0));
-    if (inside(f, dir)) delete_plain_file(f);
+    delete_recorded(s.uninstall_file_list[l - 1], root);
   }
 
   // 10-12: directories left empty.

@@ -16,18 +16,15 @@ inline constexpr std::string_view kRegistryListRecord = "卸载注册表";
 inline constexpr std::string_view kProductKeyPrefix = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 inline constexpr std::string_view kUninstallDataType = "UNINST_DAT";
 inline constexpr unsigned short kUninstallDataId = 103;
-// The switch of the uninstaller that removes the product without showing its window.
+// The switch of the uninstaller that removes the product without showing its window, and the
+// one other installers' uninstallers take for it, accepted as the same.
 inline constexpr std::string_view kQuietSwitch = "/quiet";
+inline constexpr std::string_view kQuietSwitchShort = "/S";
 
 // Whether an argument is the quiet switch. Letter case is ignored, as with the switches of the
 // system's own installers.
-inline bool is_quiet_switch(std::string_view arg) { return iequals_ascii(arg, kQuietSwitch); }
-
-// Whether a generated uninstaller started with these arguments hands over to its own window or
-// its quiet run: with none (the first start), with the quiet switch alone, or with the arguments
-// of its copy. Any other single argument leaves the bare wizard in charge.
-inline bool uninstaller_takes_over(const std::vector<Text>& args) {
-  return args.size() != 1 || is_quiet_switch(args[0]);
+inline bool is_quiet_switch(std::string_view arg) {
+  return iequals_ascii(arg, kQuietSwitch) || iequals_ascii(arg, kQuietSwitchShort);
 }
 
 // Whether uninst.ini names a product whose name can safely be part of a path: the product key,
@@ -37,10 +34,19 @@ inline bool uninstaller_takes_over(const std::vector<Text>& args) {
 // or a wildcard would make those paths name folders shared with everything else.
 bool is_usable_product_name(std::string_view name);
 
+// The product key's value naming the folders the installation made removable shortcuts in,
+// joined by "|" (no folder name holds one). It lies where only administrators write, unlike
+// uninst.ini, so the uninstaller may trust it as a place to delete shortcut files from.
+inline constexpr std::string_view kShortcutFoldersValue = "ShortcutFolders";
+
 inline Text product_key(std::string_view product_name) { return Text(kProductKeyPrefix) + Text(product_name); }
 
 // The "快捷方式" + i value for one shortcut record: each location normalised, the shortcut's
 // file name, and a full-width comma after every entry.
 Text recorded_shortcut_files(const ShortcutRecord& r);
+
+// The kShortcutFoldersValue text: every location of the records with the uninstall flag,
+// normalised, in order.
+Text recorded_shortcut_folders(const std::vector<ShortcutRecord>& records);
 
 }  // namespace qvx

@@ -188,13 +188,20 @@ void UninstallWindow::show_finished_state() {
   form_[u::kProgressBar].set_progress(100);
   const Control button = form_[u::kUninstallButton];
   button.set_enabled(true);
+  // Nothing is left to interrupt: 取消 leaves the window as 完成 and the close box do.
+  form_[u::kCancelButton].set_enabled(true);
+  finished_ = true;
   form_[u::kTitle].set_text(u::kFinishedTitle);
   form_[u::kSubtitle].set_text(state_.product_name + Text(u::kFinishedSubtitleEnd));
   button.set_text(u::kFinishCaption);
   if (IsWindowVisible(window())) SetFocus(button.hwnd());
 }
 
-void UninstallWindow::cancel_clicked() { end_process(0); }
+void UninstallWindow::cancel_clicked() {
+  // Before the uninstall, 取消 leaves everything as it is, the copy's folder included.
+  if (finished_) remove_uninstaller_temp_dir(state_);
+  end_process(0);
+}
 
 void UninstallWindow::close_requested() {
   if (running_) return;

@@ -74,6 +74,7 @@ class UninstallWindow {
   Form form_;
   HWND callback_ = nullptr;
   bool running_ = false;
+  bool finished_ = false;  // the removal has run to its end
 };
 
 // The uninstall window of this process while it exists; null otherwise.

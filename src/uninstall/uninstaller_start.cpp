@@ -62,6 +62,11 @@ bool something_left(const SetupState& s, const Text& except) {
   return file_left || registry_key_exists(HKEY_LOCAL_MACHINE, product_key(s.product_name));
 }
 
+bool listed(const SetupState& s, const Text& file) {
+  return std::any_of(s.uninstall_file_list.begin(), s.uninstall_file_list.end(),
+                     [&](const Text& f) { return same_path(f, file); });
+}
+
 void first_start(SetupState& s) {
   unique_handle copy = start_uninstaller_copy(s, exe_path(), own_uninstall_data(), "", false);
   if (!copy) {
@@ -118,10 +123,10 @@ void quiet_second_start(SetupState& s, UninstallWindow& window) {
   // the way, the install directory goes before the first start reports. Across volumes the
   // file stays until the first start has ended (below).
   const Text parked = s.config_dir + "uninst.exe.old";
-  if (handover.first_start && !dir.empty() && !s.config_dir.empty()) {
-    MoveFileExW(widen(first_start_file).c_str(), widen(parked).c_str(), MOVEFILE_REPLACE_EXISTING);
-  }
-  const UninstallOutcome outcome = window.run_uninstall_here(true);
+  const auto uninstall = [&] { return window.run_uninstall_here(true); };
+  const UninstallOutcome outcome = handover.first_start && !dir.empty() && !s.config_dir.empty()
+                                       ? uninstall_with_first_start_parked(s, first_start_file, parked, uninstall)
+                                       : uninstall();
   int code = exit_code_of(outcome);
   if (outcome == UninstallOutcome::done && something_left(s, first_start_file)) code = kUninstallFailed;
 
@@ -137,9 +142,7 @@ void quiet_second_start(SetupState& s, UninstallWindow& window) {
     handover.first_start.reset();
   }
   if (outcome == UninstallOutcome::done) {
-    const bool listed = std::any_of(s.uninstall_file_list.begin(), s.uninstall_file_list.end(),
-                                    [&](const Text& f) { return same_path(f, first_start_file); });
-    if (listed && file_exists(first_start_file)) {
+    if (listed(s, first_start_file) && file_exists(first_start_file)) {
       SetFileAttributesW(widen(first_start_file).c_str(), FILE_ATTRIBUTE_ARCHIVE);
       delete_file(first_start_file);
     }
@@ -152,18 +155,34 @@ void quiet_second_start(SetupState& s, UninstallWindow& window) {
 
 }  // namespace
 
+UninstallerStartKind uninstaller_start_kind(const std::vector<Text>& args) {
+  if (args.size() == 1 && is_quiet_switch(args[0])) return UninstallerStartKind::quiet_first;
+  if (args.size() < 3 || args[2] != kCopyMarkerArgument) return UninstallerStartKind::first;
+  return args.size() >= 4 && is_quiet_switch(args[3]) ? UninstallerStartKind::quiet_copy : UninstallerStartKind::copy;
+}
+
+UninstallOutcome uninstall_with_first_start_parked(SetupState& s, const Text& first_start_file, const Text& parked,
+                                                   const std::function<UninstallOutcome()>& uninstall) {
+  const bool moved =
+      MoveFileExW(widen(first_start_file).c_str(), widen(parked).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  const UninstallOutcome outcome = uninstall();
+  if (moved && (outcome != UninstallOutcome::done || !listed(s, first_start_file))) {
+    MoveFileExW(widen(parked).c_str(), widen(first_start_file).c_str(), 0);
+  }
+  return outcome;
+}
+
 bool open_uninstall_window(SetupState& s) {
-  const std::vector<Text>& args = s.command_args;
-  if (!uninstaller_takes_over(args)) return false;
-  if (args.empty()) {
+  const UninstallerStartKind kind = uninstaller_start_kind(s.command_args);
+  if (kind == UninstallerStartKind::first) {
     first_start(s);
     return true;
   }
-  if (args.size() == 1) {
+  if (kind == UninstallerStartKind::quiet_first) {
     quiet_first_start(s);
     return true;
   }
-  const bool quiet = args.size() >= 4 && is_quiet_switch(args[3]);
+  const bool quiet = kind == UninstallerStartKind::quiet_copy;
   // The window lives until the process ends: package DLLs hold its handle and its records.
   static std::unique_ptr<UninstallWindow> window;
   window = std::make_unique<UninstallWindow>(s);

@@ -29,10 +29,17 @@ void Wizard::end_already_running() {
 }
 
 void Wizard::show_installation_failure(std::string_view reason) {
+  show_failure(wizard::kFailureMessageStart, reason);
+}
+
+void Wizard::show_uninstaller_failure(std::string_view reason) {
+  show_failure(wizard::kUninstallerFailureMessageStart, reason);
+}
+
+void Wizard::show_failure(std::string_view start, std::string_view reason) {
   installation_failed_ = true;
   if (!state_.background() && IsWindowVisible(window())) {
-    message_box(window(), Text(wizard::kFailureMessageStart) + Text(reason), form_.root().text(),
-                MB_OK | MB_ICONERROR);
+    message_box(window(), Text(start) + Text(reason), form_.root().text(), MB_OK | MB_ICONERROR);
   }
   form_[wizard::kFinishedTitle].set_text(wizard::kFailureTitle);
   form_[wizard::kFinishedBody].set_text(wizard::kFailureFinishedBody);

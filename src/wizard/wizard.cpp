@@ -126,6 +126,7 @@ bool Wizard::create() {
         [this](int percent) { form_[wizard::kProgressBar].set_progress(percent); },
         [this] { show_end_of_installation(); },
         [this](std::string_view reason) { show_installation_failure(reason); },
+        [this](std::string_view reason) { show_uninstaller_failure(reason); },
     });
     apply_install_mode();
     form_[wizard::kBackButton].set_visible(false);

@@ -96,6 +96,8 @@ class Wizard {
   // After a failed extraction: a message box naming the failure (visible modes), and the
   // finished page says that the installation is incomplete and offers no options.
   void show_installation_failure(std::string_view reason);
+  void show_uninstaller_failure(std::string_view reason);
+  void show_failure(std::string_view start, std::string_view reason);
   // The package cannot be installed (no role, no configuration): says so unless the run is in
   // the background, and ends the process with kExitFailed.
   void end_damaged_package();

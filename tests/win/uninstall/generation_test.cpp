@@ -51,7 +51,7 @@ class Generation : public ::testing::Test {
 };
 
 TEST_F(Generation, RecordKeyAndUninstaller) {
-  write_uninstaller_from(s, package);
+  EXPECT_EQ(write_uninstaller_from(s, package), "");
 
   const Bytes record = read_file(dir / "uninst.ini");
   EXPECT_EQ(ini::get_value(record, kUninstallSection, "软件名称"), "示例产品");
@@ -72,6 +72,8 @@ TEST_F(Generation, RecordKeyAndUninstaller) {
   EXPECT_EQ(registry_get_binary(HKEY_LOCAL_MACHINE, key, "界面小图片"), s.header_image);
   EXPECT_EQ(registry_get_text(HKEY_LOCAL_MACHINE, key, "InstallLocation"), dir.path());
   EXPECT_EQ(registry_get_text(HKEY_LOCAL_MACHINE, key, "QuietUninstallString"), "\"" + dir / "uninst.exe" + "\" /quiet");
+  // Only the locations of the record with the uninstall flag, where the uninstaller may look.
+  EXPECT_EQ(registry_get_text(HKEY_LOCAL_MACHINE, key, kShortcutFoldersValue), "C:\\Users\\Desktop|C:\\Menu");
   EXPECT_EQ(registry_get_dword(HKEY_LOCAL_MACHINE, key, "NoModify"), 1u);
   EXPECT_EQ(registry_get_dword(HKEY_LOCAL_MACHINE, key, "NoRepair"), 1u);
   EXPECT_GE(registry_get_dword(HKEY_LOCAL_MACHINE, key, "EstimatedSize").value_or(0), 3u);
@@ -89,12 +91,39 @@ TEST_F(Generation, RecordKeyAndUninstaller) {
 }
 
 TEST_F(Generation, ARepeatedInstallationKeepsOneRecordOfEachKind) {
-  write_uninstaller_from(s, package);
+  EXPECT_EQ(write_uninstaller_from(s, package), "");
   s.installed_files_log = dir / "a.txt" + "\r\n";  // the next installation's own log
-  write_uninstaller_from(s, package);
+  EXPECT_EQ(write_uninstaller_from(s, package), "");
   const Bytes record = read_file(dir / "uninst.ini");
   EXPECT_EQ(record.find("卸载路径\x01"), record.rfind("卸载路径\x01"));
   EXPECT_EQ(ini::section_names(record), std::vector<Text>{"软件卸载配置"});
+}
+
+// A file that cannot be written (held open by another program, as a scanner does) is reported with
+// the system's reason; an entry among the installed programs never names a missing uninstaller.
+TEST_F(Generation, FilesThatCannotBeWrittenAreReported) {
+  struct Case {
+    const char* held;
+    const char* message_start;
+    bool entry_kept;
+  };
+  const Case cases[] = {
+      {"uninst.exe", "无法写入卸载程序 ", false},
+      {"uninst.ini", "无法写入卸载记录 ", true},
+  };
+  for (const Case& c : cases) {
+    registry_delete_tree(HKEY_LOCAL_MACHINE, key);
+    ASSERT_TRUE(write_file(dir / c.held, "held"));
+    unique_file held(CreateFileW(widen(dir / c.held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held) << c.held;
+    const Text failure = write_uninstaller_from(s, package);
+    held = unique_file();
+    EXPECT_EQ(failure.rfind(c.message_start + dir / c.held + "\r\n", 0), 0u) << failure;
+    EXPECT_GT(failure.size(), (c.message_start + dir / c.held + "\r\n").size()) << "with the system's reason";
+    EXPECT_EQ(registry_key_exists(HKEY_LOCAL_MACHINE, key), c.entry_kept) << c.held;
+    delete_file(dir / c.held);
+    s.installed_files_log = dir / "a.txt" + "\r\n";
+  }
 }
 
 }  // namespace

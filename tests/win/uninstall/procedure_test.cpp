@@ -1,6 +1,7 @@
 // The uninstall procedure on a real installation: files, directories, registry, shortcuts and an
 // uninstall command; what the user added stays.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,32 @@
 namespace qvx {
 namespace {
 
+Text desktop_folder() {
+  wchar_t buf[MAX_PATH + 1] = {};
+  return SHGetSpecialFolderPathW(nullptr, buf, CSIDL_DESKTOPDIRECTORY, TRUE) ? narrow(buf) : Text();
+}
+
+// The system's 8.3 name of an existing path (the path itself where the volume has none).
+Text short_name(const Text& path) {
+  wchar_t buf[MAX_PATH + 1] = {};
+  const DWORD n = GetShortPathNameW(widen(path).c_str(), buf, MAX_PATH + 1);
+  return n > 0 && n <= MAX_PATH ? narrow(buf) : path;
+}
+
+// ".." from below `from` up to its drive root, so that what follows is read from the root.
+Text up_to_root(const Text& from) {
+  Text out = from;
+  for (std::size_t i = 3; i < from.size(); ++i) {
+    if (from[i] == '\\') out += "\\..";
+  }
+  return out + "\\..";
+}
+
 class Procedure : public ::testing::Test {
  protected:
   test::ScratchDir dir{"卸载_安装目录"};
-  test::ScratchDir links{"卸载_快捷方式"};
+  Text link = desktop_folder() + "\\卸载示例测试.lnk";
+  test::ScratchDir links{"卸载_快捷方式"};  // a folder the configuration named, recorded as such
   SetupState s;
   std::vector<Text> lines, items;
   Text key = product_key("卸载示例");
@@ -36,7 +59,10 @@ class Procedure : public ::testing::Test {
     ASSERT_TRUE(write_file(dir / "touch_marker.exe", read_file(exe_dir() + "\\touch_marker.exe")));
     ASSERT_TRUE(write_file(dir / "用户目录\\用户的文件.txt", "mine"));
     ASSERT_TRUE(write_file(dir / "uninst.exe", "old uninstaller"));
+    ASSERT_TRUE(create_directory(desktop_folder()));
+    ASSERT_TRUE(write_file(link, "link"));
     ASSERT_TRUE(write_file(links / "示例.lnk", "link"));
+    ASSERT_TRUE(registry_set_text(HKEY_LOCAL_MACHINE, key, kShortcutFoldersValue, "C:\\Elsewhere|" + links.path()));
     ASSERT_TRUE(registry_set_text(HKEY_CURRENT_USER, "Software\\QvxUninstallTest", "值", "v"));
     ASSERT_TRUE(registry_set_text(HKEY_CURRENT_USER, "Software\\QvxUninstallTest\\空键", "", "default"));
     ASSERT_TRUE(registry_set_text(HKEY_LOCAL_MACHINE, key, "DisplayIcon", dir / "demo.exe"));
@@ -47,7 +73,7 @@ class Procedure : public ::testing::Test {
     Bytes ini;
     ini = ini::set_value(ini, kUninstallSection, "软件名称", "卸载示例");
     ini = ini::set_value(ini, kUninstallSection, "快捷方式个数", "2");
-    ini = ini::set_value(ini, kUninstallSection, "快捷方式2", links / "示例.lnk" + "，");
+    ini = ini::set_value(ini, kUninstallSection, "快捷方式2", link + "，" + links / "示例.lnk" + "，");
     ini = replace_or_append_record(ini, kRegistryListRecord,
                                    "HKEY_CURRENT_USER\\Software\\QvxUninstallTest\\值\r\n"
                                    "hkey_current_user\\Software\\QvxUninstallTest\\值\r\n").buffer;
@@ -64,6 +90,7 @@ class Procedure : public ::testing::Test {
   }
   void TearDown() override {
     set_progress_line_sink(nullptr);
+    delete_file(link);
     registry_delete_tree(HKEY_CURRENT_USER, "Software\\QvxUninstallTest");
     registry_delete_tree(HKEY_LOCAL_MACHINE, key);
   }
@@ -80,6 +107,7 @@ TEST_F(Procedure, RemovesWhatWasRecordedAndKeepsWhatTheUserAdded) {
   EXPECT_TRUE(file_exists(dir / "用户目录\\用户的文件.txt"));
   EXPECT_TRUE(file_exists(dir / "已运行.txt"));  // the uninstall command ran (and waited)
   EXPECT_TRUE(directory_exists(dir.path()));
+  EXPECT_FALSE(file_exists(link));
   EXPECT_FALSE(file_exists(links / "示例.lnk"));
   EXPECT_EQ(registry_get_text(HKEY_CURRENT_USER, "Software\\QvxUninstallTest", "值"), "");
   EXPECT_EQ(registry_get_text(HKEY_LOCAL_MACHINE, key, "DisplayIcon"), "");
@@ -133,15 +161,76 @@ TEST_F(Procedure, RefusesWithoutAProductName) {
   EXPECT_TRUE(items.empty());
 }
 
-TEST_F(Procedure, FilesOutsideTheInstallationAreNeverDeleted) {
+// Entries a hostile or damaged uninst.ini can hold. Each names its own victim outside the
+// install folder (or, for shortcuts, a file that is no shortcut); every victim must survive,
+// while the installation itself is removed as usual, in bounded time.
+TEST_F(Procedure, HostileRecordEntriesDeleteNothingOutsideTheInstallation) {
   test::ScratchDir other("卸载_别处");
-  ASSERT_TRUE(write_file(other / "重要.txt", "keep"));
+  test::ScratchDir neighbour("卸载_安装目录_邻居");
+  const Text desktop = desktop_folder();
+  const Text up = dir.path() + "\\..\\卸载_别处\\";
+  s.uninstall_args[0] = "D:\\旧位置";  // the recorded folder: its entries are looked for in dir
+  struct Hostile {
+    const char* what;
+    Text entry;   // in the file list, or as a shortcut entry
+    bool shortcut;
+    Text victim;  // must still exist afterwards
+  };
+  const std::vector<Hostile> cases = {
+      {"'..' out of the install folder", up + "v1.txt", false, other / "v1.txt"},
+      {"'..' with forward slashes", replace_all(up, "\\", "/") + "v2.txt", false, other / "v2.txt"},
+      {"'..' deeper than it went down", dir / "子目录\\..\\..\\卸载_别处\\v3.txt", false, other / "v3.txt"},
+      {"a longer folder name with the same start", neighbour / "v4.txt", false, neighbour / "v4.txt"},
+      {"a short name outside", Text(), false, other / "长长的文件名五号.txt"},
+      {"the device namespace", "\\\\?\\" + other / "v6.txt", false, other / "v6.txt"},
+      {"the device path form", "\\\\.\\" + other / "v7.txt", false, other / "v7.txt"},
+      {"trailing dots and blanks", up + "v8.txt. .", false, other / "v8.txt"},
+      {"'..' behind the recorded folder", "D:\\旧位置\\..\\卸载_别处\\v9.txt", false, other / "v9.txt"},
+      {"a shortcut entry naming a file that is no shortcut", other / "v11.txt", true, other / "v11.txt"},
+      {"a shortcut file outside the shortcut folders", other / "v12.lnk", true, other / "v12.lnk"},
+      {"'..' from the desktop out", up_to_root(desktop) + other.path().substr(2) + "\\v13.lnk", true, other / "v13.lnk"},
+      {"a file on the desktop that is no shortcut", desktop + "\\卸载_v14.txt", true, desktop + "\\卸载_v14.txt"},
+  };
+  Text files, shortcuts;
+  for (const Hostile& c : cases) {
+    ASSERT_TRUE(write_file(c.victim, "keep")) << c.what;
+    const Text entry = c.entry.empty() ? short_name(c.victim) : c.entry;
+    (c.shortcut ? shortcuts : files) += entry + (c.shortcut ? "，" : "\r\n");
+  }
   Bytes ini = read_file(dir / "uninst.ini");
-  const Text log = find_record(ini, kFileListRecord).value();
-  ini = replace_or_append_record(ini, kFileListRecord, other / "重要.txt" + "\r\n" + log).buffer;
+  ini = replace_or_append_record(ini, kFileListRecord, files + find_record(ini, kFileListRecord).value()).buffer;
+  ini = ini::set_value(ini, kUninstallSection, "快捷方式1", shortcuts);
+  // Counts far beyond any installation; the commands they name do not exist.
+  ini = ini::set_value(ini, kUninstallSection, "快捷方式个数", "2000000000");
+  ini = ini::set_value(ini, "卸载时运行命令", "欲运行的次数", "2000000000");
   ASSERT_TRUE(write_file(dir / "uninst.ini", ini));
+
+  const ULONGLONG started = GetTickCount64();
   ASSERT_EQ(run_uninstall(s, ui()), UninstallOutcome::done);
-  EXPECT_TRUE(file_exists(other / "重要.txt"));
+  EXPECT_LT(GetTickCount64() - started, 60000u);
+  for (const Hostile& c : cases) EXPECT_EQ(read_file(c.victim), "keep") << c.what;
+  // A skipped shortcut entry, or a file entry that resolves elsewhere, is named in the list (and
+  // so in the log).
+  for (const Hostile& c : cases) {
+    if (!c.shortcut && c.entry != up + "v1.txt") continue;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "跳过文件: " + c.entry + (c.shortcut ? " (不是快捷方式目录中的快捷方式)" : " (不在安装目录内)")),
+              lines.end()) << c.what;
+  }
+  delete_file(desktop + "\\卸载_v14.txt");
+  // The installation itself is gone, the recorded shortcut too, and the command that exists ran.
+  EXPECT_FALSE(file_exists(dir / "a.txt"));
+  EXPECT_FALSE(file_exists(dir / "uninst.ini"));
+  EXPECT_FALSE(file_exists(link));
+  EXPECT_TRUE(file_exists(dir / "已运行.txt"));
+}
+
+TEST_F(Procedure, RefusesAnInstallFolderSharedWithTheSystem) {
+  // An uninst.ini beside a shared folder's files would otherwise let its list reach them all.
+  for (const Text& shared : {Text("C:\\"), Text("C:\\windows\\."), Text("C:\\Program Files")}) {
+    s.uninstall_args = {shared, shared, "卸载"};
+    EXPECT_EQ(run_uninstall(s, ui()), UninstallOutcome::refused) << shared;
+  }
+  EXPECT_TRUE(items.empty());
 }
 
 // The record as an installation in another folder wrote it: every listed path under `recorded`.
@@ -180,9 +269,19 @@ TEST_F(Procedure, ACopiedUninstallerKeepsTheFilesOfTheFolderItRunsIn) {
 }
 
 TEST(UninstallFolders, SharedFoldersAreProtected) {
-  for (const char* p : {"", "C:", "C:\\", "c:\\windows", "C:\\windows\\system32\\"}) EXPECT_TRUE(is_protected_folder(p)) << p;
+  for (const char* p : {"", "C:", "C:\\", "c:\\windows", "C:\\windows\\system32\\", "C:\\.", "C:\\Windows\\.",
+                        "C:/Windows", "C:\\Program Files\\..\\Windows", "C:\\Program Files", "C:\\Program Files (x86)",
+                        "C:\\Program Files.", "C:\\users", "\\\\?\\C:\\Windows", "relative"}) {
+    EXPECT_TRUE(is_protected_folder(p)) << p;
+  }
+  // Both program folders under their short names, whichever view this process has.
+  for (const char* p : {"C:\\Program Files", "C:\\Program Files (x86)"}) {
+    const Text shortened = short_name(p);
+    EXPECT_TRUE(is_protected_folder(shortened)) << shortened;
+  }
   EXPECT_TRUE(is_protected_folder(temp_dir()));
   EXPECT_FALSE(is_protected_folder("C:\\Program Files\\示例"));
+  EXPECT_FALSE(is_protected_folder(temp_dir() + "示例"));
   EXPECT_TRUE(directory_walk("relative\\dir").empty());
 }
 

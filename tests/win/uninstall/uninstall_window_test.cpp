@@ -17,6 +17,7 @@
 #include "uninstall/uninstall_record.h"
 #include "uninstall/uninstall_window.h"
 #include "uninstall/uninstaller_copy.h"
+#include "uninstall/uninstaller_start.h"
 #include "uninstall_host_log.h"
 
 namespace qvx {
@@ -120,6 +121,7 @@ TEST_F(UninstallWindowTest, TextsCallbackWindowQueriesVetoAndTheWholeUninstall) 
   EXPECT_EQ(f[u::kSubtitle].text(), "窗口示例已完成卸载，请点完成按钮~");
   EXPECT_EQ(f[u::kUninstallButton].text(), "完成");
   EXPECT_TRUE(f[u::kUninstallButton].enabled());
+  EXPECT_TRUE(f[u::kCancelButton].enabled());
   EXPECT_FALSE(f[u::kWelcome].visible());
   EXPECT_TRUE(f[u::kStatusList].visible());
   const Control list = f[u::kStatusList];
@@ -196,11 +198,28 @@ TEST(UninstallerStart, ProductNamesArgumentsAndDataFiles) {
   for (const char* good : {"示例软件", "Foo 1.0", "俓", "..a"}) EXPECT_TRUE(is_usable_product_name(good)) << good;
   EXPECT_TRUE(make_uninstaller_temp_dir("").empty());
 
+  // Arguments the uninstaller does not know show its window through the first start; only the
+  // quiet switch (or its short form) alone runs unattended.
   using Args = std::vector<Text>;
-  EXPECT_TRUE(uninstaller_takes_over(Args{}));
-  EXPECT_TRUE(uninstaller_takes_over(Args{"/QUIET"}));
-  EXPECT_FALSE(uninstaller_takes_over(Args{"other"}));
-  EXPECT_TRUE(uninstaller_takes_over(Args{"D", "R", "卸载"}));
+  using K = UninstallerStartKind;
+  const std::pair<Args, K> starts[] = {
+      {{}, K::first},
+      {{"/quiet"}, K::quiet_first},
+      {{"/QUIET"}, K::quiet_first},
+      {{"/S"}, K::quiet_first},
+      {{"/s"}, K::quiet_first},
+      {{"other"}, K::first},
+      {{"/quiet", "x"}, K::first},
+      {{"/S", "/D=C:\\x"}, K::first},
+      {{"D", "R"}, K::first},
+      {{"D", "R", "other"}, K::first},
+      {{"D", "R", "卸载"}, K::copy},
+      {{"D", "R", "卸载", "x"}, K::copy},
+      {{"D", "R", "卸载", "/quiet", "12", "34"}, K::quiet_copy},
+  };
+  for (const auto& [args, kind] : starts) {
+    EXPECT_EQ(uninstaller_start_kind(args), kind) << (args.empty() ? Text("(none)") : args[0]) << " " << args.size();
+  }
 
   EXPECT_EQ(uninstaller_copy_command_line("C:\\T\\A B\\A B.exe", "D:\\x", "E:\\y", ""),
             "\"C:\\T\\A B\\A B.exe\" \"D:\\x\" \"E:\\y\" 卸载");

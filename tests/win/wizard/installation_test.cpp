@@ -84,20 +84,22 @@ TEST_F(Installation, ExtractsWithProgressAndEndsOnTheFinishedPage) {
   EXPECT_TRUE(run.exit_codes.empty());
   EXPECT_EQ(run[w::kFinishedTitle].text(), "已完成 App 1.0-安装程序");
 
-  // The first name only seeds the list: every later one has its line and its log entry, its
-  // path shown relative to the install folder.
+  // Every name, the first one included, has its line and its log entry (the uninstaller deletes
+  // what the log names), its path shown relative to the install folder.
   const Control list = run[w::kStatusList];
   const std::vector<Text>& reported = run.state.reported_files;
   ASSERT_GE(reported.size(), 3u);
-  ASSERT_EQ(list.list_count(), static_cast<int>(reported.size()) - 1);
+  ASSERT_EQ(list.list_count(), static_cast<int>(reported.size()));
   Text log;
-  for (std::size_t i = 1; i < reported.size(); ++i) {
+  for (std::size_t i = 0; i < reported.size(); ++i) {
     ASSERT_EQ(reported[i].substr(0, install_dir.size() + 1), install_dir + "\\");
-    EXPECT_EQ(list.list_item(static_cast<int>(i) - 1), "抽取: " + reported[i].substr(install_dir.size() + 1));
+    EXPECT_EQ(list.list_item(static_cast<int>(i)), "抽取: " + reported[i].substr(install_dir.size() + 1));
     log += reported[i] + "\r\n";
   }
   EXPECT_EQ(run.state.installed_files_log, log);
-  EXPECT_TRUE(contains(log, install_dir + "\\子目录\\数据.bin\r\n"));
+  for (const char* f : {"a.txt", "b\\c.txt", "子目录\\数据.bin"}) {
+    EXPECT_TRUE(contains(log, install_dir + "\\" + f + "\r\n")) << f;
+  }
   EXPECT_EQ(run[w::kStatusLabel].text(), list.list_item(list.list_count() - 1));
 }
 
@@ -127,14 +129,15 @@ TEST_F(Installation, ProgressRoutineLinesLogAndHooks) {
   installation_progress(s, "D:\\other\\C:\\P\\x.txt", 70);  // outside the folder: stays whole
   installation_progress(s, "", 100);                // the end
   const Control list = run[w::kStatusList];
-  ASSERT_EQ(list.list_count(), 2);
-  EXPECT_EQ(list.list_item(0), "抽取: b\\c.txt");
-  EXPECT_EQ(list.list_item(1), "抽取: D:\\other\\x.txt");
-  EXPECT_EQ(s.installed_files_log, "C:\\P\\b\\c.txt\r\nD:\\other\\C:\\P\\x.txt\r\n");
+  ASSERT_EQ(list.list_count(), 3);
+  EXPECT_EQ(list.list_item(0), "抽取: a.txt");
+  EXPECT_EQ(list.list_item(1), "抽取: b\\c.txt");
+  EXPECT_EQ(list.list_item(2), "抽取: D:\\other\\x.txt");
+  EXPECT_EQ(s.installed_files_log, "C:\\P\\a.txt\r\nC:\\P\\b\\c.txt\r\nD:\\other\\C:\\P\\x.txt\r\n");
   EXPECT_EQ(s.reported_files, (std::vector<Text>{"C:\\P\\a.txt", "C:\\P\\b\\c.txt", "D:\\other\\C:\\P\\x.txt"}));
   EXPECT_EQ(run[w::kProgressBar].progress(), 100);
   EXPECT_EQ(percents, (std::vector<std::uintptr_t>{10, 28, 60, 70, 100}));
-  EXPECT_EQ(names, (std::vector<Text>{"C:\\P\\b\\c.txt", "D:\\other\\C:\\P\\x.txt"}));
+  EXPECT_EQ(names, (std::vector<Text>{"C:\\P\\a.txt", "C:\\P\\b\\c.txt", "D:\\other\\C:\\P\\x.txt"}));
 }
 
 TEST_F(Installation, FailedExtractionIsReportedNotCelebrated) {
