@@ -98,6 +98,8 @@ inline constexpr std::string_view kInstallCaption = "安装(&I)";
 inline constexpr std::string_view kFinishCaption = "完成(&F)";
 inline constexpr std::string_view kPagesWindowText = "备用_选择夹窗口";
 inline constexpr std::string_view kEmptyPathMessage = "请先填写好完整的安装路径后再执行下一步操作！";
+inline constexpr std::string_view kPathNotGbkMessage =
+    "安装路径中含有本安装程序无法使用的字符（例如某些外文字母）。\r\n\r\n请换用只含中文、英文字母和数字的文件夹名称。";
 inline constexpr std::string_view kPasswordPrompt = "请输入安装程序的密码才可继续安装";
 inline constexpr std::string_view kComponentsTitleText = "选择组件";
 inline constexpr std::string_view kBrowseTitle = "请选择安装目录";
