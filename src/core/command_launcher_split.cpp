@@ -30,7 +30,6 @@ LaunchPlan plan_launch(std::string_view line) {
 
   const auto starts = gbk_char_starts(plan.file);
   plan.shell = starts.size() > 1 && plan.file[starts[1]] == ':';
-  if (!plan.shell) plan.parameters.clear();
   return plan;
 }
 

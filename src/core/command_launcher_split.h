@@ -10,7 +10,8 @@ namespace qvx {
 
 struct LaunchPlan {
   // true: the shell opens `file` with `parameters` (an absolute path on a drive, so documents
-  // open with their application); false: a process is started with `command_line` unchanged.
+  // open with their application); false: a process is started from the program `file` names,
+  // with `parameters` as its arguments.
   bool shell = false;
   Text file;
   Text parameters;

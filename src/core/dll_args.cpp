@@ -29,6 +29,16 @@ Text notice_argument_list(std::string_view notice_text) {
   return replace_all(t, "\r\n", kDllEntrySeparator);
 }
 
+const char* kept_text(SetupState& s, std::string_view text) {
+  if (text.empty()) return nullptr;
+  auto block = std::make_unique<char[]>(text.size() + 1);
+  std::memcpy(block.get(), text.data(), text.size());
+  block[text.size()] = '\0';
+  const char* address = block.get();
+  s.dll_text_args.push_back(std::move(block));
+  return address;
+}
+
 std::array<std::uintptr_t, kDllSlots> argument_slots(SetupState& s, std::string_view encoded) {
   std::array<std::uintptr_t, kDllSlots> slots{};
   const std::vector<Text> entries = split(encoded, kDllEntrySeparator);

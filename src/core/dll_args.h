@@ -48,6 +48,10 @@ Text notice_argument_list(std::string_view notice_text);
 // without an entry pass 0. Entries after the 15th have no slot and are ignored.
 std::array<std::uintptr_t, kDllSlots> argument_slots(SetupState& s, std::string_view encoded);
 
+// A zero-terminated copy of text kept in dll_text_args until the process ends, for handing to a
+// package DLL, which may keep the address; null for the empty text.
+const char* kept_text(SetupState& s, std::string_view text);
+
 // The notices the program sends, as readable texts. Window state: 2 minimised, 3 maximised,
 // 0 otherwise. Uninstall phase: 1 before anything is removed, 2 after the removal.
 namespace notice {

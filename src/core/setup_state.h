@@ -77,6 +77,16 @@ struct UninstallInfo {
   const char* install_dir = nullptr;
 };
 
+// What stopped the configuration from unpacking.
+enum class StartFailure {
+  damaged,               // the package bytes: block missing, not an archive, data or CRC errors
+  no_space,              // the temporary folder's disk is full
+  access_denied,         // the temporary folder cannot be written
+  in_use,                // a file there is held by another program (a scanner)
+  temp_unwritable,       // the temporary folder fails for another system reason
+  archiver_unavailable,  // 7-zip32.dll could not be written or loaded
+};
+
 struct SetupState {
   // Start-up and package access
   std::vector<Text> command_args;
@@ -86,6 +96,10 @@ struct SetupState {
   // A setup package whose configuration block is missing or does not unpack (mode tag "qvx-1"
   // all the same): it cannot be installed and must not show an empty wizard.
   bool package_damaged = false;
+  // Why the configuration did not unpack, when package_damaged is set: the box and the log name
+  // the real cause, and "damaged" only when the package bytes are at fault.
+  StartFailure start_failure = StartFailure::damaged;
+  std::uint32_t start_failure_system_error = 0;  // the system's code behind a cause, 0 if none
   Text config_archive_password;
   Text payload_archive_path;
   Text install_mode;

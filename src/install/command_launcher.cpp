@@ -1,5 +1,7 @@
 // The command launcher: the shell for absolute paths (documents open with their application),
-// a plain process start for everything else.
+// a process start for a program named without a drive. The setup runs elevated, so such a name
+// is looked up by the program itself and the process started from that full path: Windows' own
+// search would try the folder the setup was downloaded to first, where anything may lie.
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -7,6 +9,7 @@
 #include "core/command_launcher_split.h"
 #include "install/process_wait.h"
 #include "install/run_programs.h"
+#include "platform/program_search.h"
 #include "platform/text_convert.h"
 #include "platform/unique_resource.h"
 
@@ -42,15 +45,20 @@ void shell_launch(const LaunchPlan& plan, int show, bool wait) {
   if (process && wait) wait_for_process(process.get(), INFINITE);
 }
 
-void process_start(const Text& command_line, int show, bool wait) {
+void process_start(const LaunchPlan& plan, int show, bool wait) {
+  const std::wstring program = find_program(widen(plan.file));
+  if (program.empty()) return;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESHOWWINDOW;
   si.wShowWindow = static_cast<WORD>(show);
   PROCESS_INFORMATION pi{};
-  std::wstring line = widen(command_line);  // CreateProcessW may write into the buffer
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi)) {
+  // The program's own argument 0 is the path it was found at; CreateProcessW may write into the
+  // line's buffer.
+  std::wstring line = L"\"" + program + L"\"";
+  if (!plan.parameters.empty()) line += L" " + widen(plan.parameters);
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi)) {
     return;
   }
   unique_handle process(pi.hProcess);
@@ -70,7 +78,7 @@ void launch_command(const Text& command_line, bool wait, bool hidden) {
   if (plan.shell) {
     shell_launch(plan, show, wait);
   } else {
-    process_start(plan.command_line, show, wait);
+    process_start(plan, show, wait);
   }
 }
 

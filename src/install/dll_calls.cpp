@@ -9,6 +9,7 @@
 #include "core/md5_text.h"
 #include "platform/files.h"
 #include "platform/package_file.h"
+#include "platform/private_folder.h"
 #include "platform/text_convert.h"
 
 namespace qvx {
@@ -22,15 +23,11 @@ inline constexpr std::string_view kLoadedSeparator = "，";
 constexpr DWORD kLoadRetryMs = 2000;
 
 Text make_dll_folder() {
-  const Text parent = temp_dir() + "qvx_dll";
+  const Text parent = temp_dir() + Text(kDllFolderName);
   if (!create_directory(parent)) return {};
   // A folder of this run's own: it must be created here, never found already in place, since
   // code is loaded from it.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const Text path = parent + "\\" + fresh_temp_name_in(parent + "\\");
-    if (CreateDirectoryW(widen(path).c_str(), nullptr)) return path;
-  }
-  return {};
+  return make_private_folder(parent + "\\", "");
 }
 
 // A loaded_dlls entry: the path, "，", the module handle in decimal.
@@ -56,14 +53,23 @@ std::uintptr_t load_dll(SetupState& s, const Text& path, std::string_view image)
   for (const Text& entry : s.loaded_dlls) {
     if (entry_path(entry) == path) return reinterpret_cast<std::uintptr_t>(entry_handle(entry));
   }
-  // Fails harmlessly when the same image is loaded already from this path (the file is in use):
-  // loading it again then gives that module.
-  (void)write_file(path, image);
   const std::wstring wide = widen(path);
+  // Loaded already by this process (for another window's state), from the file checked then: the
+  // mapped file cannot have changed since, and cannot be written again while mapped.
+  HMODULE h = GetModuleHandleW(wide.c_str());
+  if (h) {
+    s.loaded_dlls.push_back(path + Text(kLoadedSeparator) +
+                            dec(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(h))));
+    return reinterpret_cast<std::uintptr_t>(h);
+  }
+  // The file stays as written and checked until it is loaded: the handle denies writes and
+  // deletes meanwhile.
+  const unique_file held = write_and_hold(path, image);
+  if (!held) return 0;
   DWORD old_mode = 0;
   SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_mode);
   const DWORD start = GetTickCount();
-  HMODULE h = LoadLibraryExW(wide.c_str(), nullptr, 0);
+  h = LoadLibraryExW(wide.c_str(), nullptr, 0);
   while (!h && GetTickCount() - start < kLoadRetryMs) {
     Sleep(1);
     h = LoadLibraryExW(wide.c_str(), nullptr, 0);

@@ -27,12 +27,16 @@ inline bool any_veto(const std::vector<std::int32_t>& answers) {
   return false;
 }
 
-// The folder the DLL images are written to and loaded from: a fresh folder of this run under
-// the temporary directory's "qvx_dll", created on first use; empty when it cannot be made.
+// The folder under the temporary directory whose subfolders hold the package DLLs of each run.
+inline constexpr std::string_view kDllFolderName = "qvx_dll";
+
+// The folder the DLL images are written to and loaded from: a fresh private folder of this run
+// under the temporary directory's "qvx_dll", created on first use; empty when it cannot be made.
 Text dll_folder();
 
-// Loads the image from path (written there first) once per path; later calls give the same
-// module. Returns 0 when the DLL cannot be loaded within about two seconds. Each loaded DLL is
+// Loads the image from path (written there first and read back) once per path; later calls give
+// the same module. Returns 0 when the file cannot be written as given or the DLL cannot be
+// loaded within about two seconds. Each loaded DLL is
 // recorded in loaded_dlls as the path, "，" and the module handle in decimal.
 std::uintptr_t load_dll(SetupState& s, const Text& path, std::string_view image);
 

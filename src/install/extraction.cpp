@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "core/dll_args.h"
 #include "install/dll_calls.h"
 #include "install/install_view.h"
 #include "install/progress.h"
@@ -44,10 +45,14 @@ void installation_progress(SetupState& s, const Text& file, int percent) {
     if (const std::size_t at = relative.find(prefix); at != Text::npos) relative.erase(at, prefix.size());
     s.installed_files_log += file + "\r\n";
     // Hooks come in pairs (percentage, file name), one pair per host request; every pair is
-    // called, so a request after a refused one still hears about the files. The hook reads the
-    // name while it runs; the kept entry outlives the call.
+    // called, so a request after a refused one still hears about the files. A host may keep the
+    // name's address, so it points to a copy that stays put until the process ends (the list of
+    // reported files moves its entries as it grows).
+    const char* kept = nullptr;
     for (std::size_t i = 1; i < s.progress_hooks.size(); i += 2) {
-      call_hook(s.progress_hooks[i], reinterpret_cast<std::uintptr_t>(s.reported_files.back().c_str()));
+      if (!s.progress_hooks[i]) continue;
+      if (!kept) kept = kept_text(s, file);
+      call_hook(s.progress_hooks[i], reinterpret_cast<std::uintptr_t>(kept));
     }
     progress_line(Text(kExtractLine) + relative);
   }

@@ -9,6 +9,7 @@
 #include "install/process_wait.h"
 #include "platform/files.h"
 #include "platform/package_file.h"
+#include "platform/private_folder.h"
 #include "platform/text_convert.h"
 #include "platform/unique_resource.h"
 #include "uninstall/uninstall_record.h"
@@ -76,19 +77,42 @@ void write_value(std::string_view path, std::string_view name, std::string_view 
   }
 }
 
-// Imports one registry file silently and waits for the import to end, so a later entry never
-// replaces a file that an earlier import is still reading. Each import gets a file of its own,
-// removed once the import has ended.
-void import_registry_file(std::string_view content) {
-  const Text dir = temp_dir();
-  const Text file = dir + fresh_temp_name_in(dir);
-  if (!write_file(file, content)) return;
+// regedit by its full path: a program of that name next to the setup package must not run. It
+// must also be the one of this program's own registry view: on 64-bit Windows the Windows
+// folder's regedit is the 64-bit one, and a 32-bit setup's values, imports and the uninstaller's
+// removals must all meet in the 32-bit view, where its SysWOW64 twin writes.
+std::wstring registry_editor() {
+  wchar_t dir[MAX_PATH + 1] = {};
+  BOOL wow64 = FALSE;
+  UINT n = 0;
+  if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) {
+    n = GetSystemWow64DirectoryW(dir, MAX_PATH);
+  } else {
+    n = GetWindowsDirectoryW(dir, MAX_PATH);
+  }
+  if (n == 0 || n > MAX_PATH) return {};
+  return std::wstring(dir, n) + L"\\regedit.exe";
+}
 
-  // regedit by its full path: a program of that name next to the setup package must not run.
-  wchar_t windows[MAX_PATH + 1] = {};
-  const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
-  if (n == 0 || n > MAX_PATH) return;
-  const std::wstring regedit = std::wstring(windows) + L"\\regedit.exe";
+// Imports one registry file silently and waits for the import to end, so a later entry never
+// replaces a file that an earlier import is still reading. Each import gets a file of its own in
+// this run's private folder, held unchanged from its write until the import has ended (an
+// elevated regedit would write whatever it found there), and removed then.
+void import_registry_file(std::string_view content) {
+  static const Text dir = make_private_folder(temp_dir(), kRegistryFolderPrefix);
+  if (dir.empty()) return;
+  const Text file = dir + "\\" + fresh_temp_name_in(dir + "\\");
+  unique_file held = write_and_hold(file, content);
+  if (!held) {
+    delete_file(file);
+    return;
+  }
+
+  const std::wstring regedit = registry_editor();
+  if (regedit.empty()) {
+    delete_file(file);
+    return;
+  }
   std::wstring line = L"\"" + regedit + L"\" /s \"" + widen(file) + L"\"";
 
   STARTUPINFOW si{};
@@ -104,7 +128,10 @@ void import_registry_file(std::string_view content) {
   unique_handle process(pi.hProcess);
   unique_handle thread(pi.hThread);
   // Left in place when the import is still running: it may be reading the file.
-  if (wait_for_process(process.get(), kImportWaitMs)) delete_file(file);
+  if (wait_for_process(process.get(), kImportWaitMs)) {
+    held.reset();
+    delete_file(file);
+  }
 }
 
 }  // namespace

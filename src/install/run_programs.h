@@ -21,7 +21,8 @@ inline constexpr std::string_view kRunWaitKey = "是否等待返回";
 void run_programs(SetupState& s);
 
 // Splits the command line into program and arguments; an absolute program path goes to the
-// shell (documents open with their application), anything else is started as a process.
+// shell (documents open with their application), anything else is started as a process from
+// the full path find_program gives (never from the setup's own or the current folder).
 void launch_command(const Text& command_line, bool wait, bool hidden);
 
 }  // namespace qvx

@@ -166,11 +166,35 @@ bool remove_tree(std::string_view path) {
   return remove_tree_w(widen(p));
 }
 
+namespace {
+// A path as the program's GBK texts can hold it: the path itself when GBK has every one of its
+// characters, else its short form, whose 8.3 names are ASCII (a user named "Jörg", a Korean
+// temporary folder). Empty when neither works: a volume that keeps no short names.
+Text gbk_usable_path(const std::wstring& wide) {
+  Text gbk = narrow(wide);
+  if (widen(gbk) == wide) return gbk;
+  const DWORD n = GetShortPathNameW(wide.c_str(), nullptr, 0);
+  if (n == 0) return {};
+  std::wstring short_form(n, L'\0');
+  const DWORD m = GetShortPathNameW(wide.c_str(), short_form.data(), n);
+  if (m == 0 || m >= n) return {};
+  short_form.resize(m);
+  gbk = narrow(short_form);
+  return widen(gbk) == short_form ? gbk : Text();
+}
+}  // namespace
+
 Text temp_dir() {
   wchar_t buf[MAX_PATH + 2];
   DWORD n = GetTempPathW(MAX_PATH + 1, buf);
-  if (n == 0 || n > MAX_PATH + 1) return {};
-  Text t = narrow(std::wstring_view(buf, n));
+  Text t = n == 0 || n > MAX_PATH + 1 ? Text() : gbk_usable_path(std::wstring(buf, n));
+  if (t.empty()) {
+    // The Windows folder's own temporary folder, which every Windows has and whose name GBK holds.
+    n = GetWindowsDirectoryW(buf, MAX_PATH);
+    if (n == 0 || n > MAX_PATH - 6) return {};
+    t = gbk_usable_path(std::wstring(buf, n) + L"\\Temp\\");
+    if (t.empty()) return {};
+  }
   if (!ends_with_char(t, '\\')) t.push_back('\\');
   return t;
 }
@@ -180,7 +204,11 @@ Text exe_path() {
   for (;;) {
     DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
     if (n == 0) return {};
-    if (n < buf.size()) return narrow(std::wstring_view(buf.data(), n));
+    if (n < buf.size()) {
+      const std::wstring wide(buf.data(), n);
+      const Text usable = gbk_usable_path(wide);
+      return usable.empty() ? narrow(wide) : usable;
+    }
     buf.resize(buf.size() * 2);
   }
 }

@@ -49,8 +49,11 @@ bool directory_has_files(std::string_view dir);
 // root and a relative path, and never follows a directory link out of the tree.
 bool remove_tree(std::string_view path);
 
-Text temp_dir();      // the temporary directory, ending with a backslash
-Text exe_path();      // the running program's full path
+// The temporary directory, ending with a backslash, and the running program's full path. A
+// folder whose name GBK cannot hold is given by its short (ASCII) name; a temporary folder with
+// no such name is replaced by the Windows folder's Temp.
+Text temp_dir();
+Text exe_path();
 Text exe_dir();       // its directory, without a trailing backslash
 Text exe_name();      // its file name
 

@@ -915,6 +915,16 @@ Text Control::name() const {
   return n ? n->name : Text();
 }
 
+bool Control::text_is_gbk() const {
+  auto* n = form_ ? form_->node(id_) : nullptr;
+  if (!n || !n->hwnd) return true;
+  const int length = GetWindowTextLengthW(n->hwnd);
+  if (length <= 0) return true;
+  std::wstring w(static_cast<std::size_t>(length) + 1, L'\0');
+  w.resize(static_cast<std::size_t>(std::max(GetWindowTextW(n->hwnd, w.data(), length + 1), 0)));
+  return widen(narrow(w)) == w;
+}
+
 Text Control::text() const {
   auto* n = form_ ? form_->node(id_) : nullptr;
   if (!n) return {};

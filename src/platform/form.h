@@ -107,6 +107,8 @@ class Control {
   Text name() const;
 
   Text text() const;
+  // False when the text holds a character that has no GBK form (text() shows it as '?').
+  bool text_is_gbk() const;
   void set_text(std::string_view text) const;
   // The control's own visibility. A control on a page of a tab control is on the screen only
   // while its page is the current one as well.

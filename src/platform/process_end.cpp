@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/private_folder.h"
 #include "platform/run_log.h"
 
 namespace qvx {
@@ -15,6 +16,7 @@ void end_process(int exit_code) {
     g_handler(exit_code);
     return;
   }
+  remove_own_private_folders();
   ExitProcess(static_cast<UINT>(exit_code));
 }
 

@@ -99,6 +99,8 @@ inline constexpr std::string_view kInstallCaption = "安装(&I)";
 inline constexpr std::string_view kFinishCaption = "完成(&F)";
 inline constexpr std::string_view kPagesWindowText = "备用_选择夹窗口";
 inline constexpr std::string_view kEmptyPathMessage = "请先填写好完整的安装路径后再执行下一步操作！";
+inline constexpr std::string_view kPathNotGbkMessage =
+    "安装路径中含有本安装程序无法使用的字符（例如某些外文字母）。\r\n\r\n请换用只含中文、英文字母和数字的文件夹名称。";
 inline constexpr std::string_view kPasswordPrompt = "请输入安装程序的密码才可继续安装";
 inline constexpr std::string_view kComponentsTitleText = "选择组件";
 inline constexpr std::string_view kBrowseTitle = "请选择安装目录";
@@ -139,6 +141,17 @@ inline constexpr std::string_view kFailureFinishedBody = "安装过程中出现�
 inline constexpr std::string_view kSetupCaption = "安装程序";
 inline constexpr std::string_view kDamagedPackageMessage =
     "安装包已损坏或不完整，无法安装。\r\n\r\n请重新下载或复制完整的安装包后再运行。";
+// Shown in place of the damaged-package box when the cause lies on this computer, not in the
+// package: downloading it again would not help.
+inline constexpr std::string_view kNoSpaceMessage =
+    "临时文件夹所在的磁盘空间不足，安装程序无法准备安装文件。\r\n\r\n请清理磁盘空间后再运行安装程序。";
+inline constexpr std::string_view kAccessDeniedMessage =
+    "安装程序无法写入临时文件夹（拒绝访问）。\r\n\r\n请检查临时文件夹的权限后再运行安装程序。";
+inline constexpr std::string_view kInUseMessage =
+    "安装程序需要的临时文件正被其他程序占用（例如杀毒软件）。\r\n\r\n请稍后再运行安装程序。";
+inline constexpr std::string_view kTempUnwritableMessage = "安装程序无法在临时文件夹中准备安装文件。";
+inline constexpr std::string_view kArchiverUnavailableMessage =
+    "无法加载解压组件 7-zip32.dll，安装程序无法继续。\r\n\r\n请检查临时文件夹是否可写，或安全软件是否拦截了该文件。";
 inline constexpr std::string_view kAlreadyRunningStart = "“";
 inline constexpr std::string_view kAlreadyRunningEnd = "”的另一个安装程序正在运行。\r\n\r\n请等它结束后再运行本安装程序。";
 

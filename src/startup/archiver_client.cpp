@@ -10,6 +10,7 @@
 #include "core/directory_path.h"
 #include "platform/files.h"
 #include "platform/package_file.h"
+#include "platform/private_folder.h"
 #include "platform/text_convert.h"
 #include "platform/unique_resource.h"
 
@@ -32,6 +33,9 @@ struct Archiver {
 };
 
 Text g_dll_path;
+// Open from the write until the process ends: the file cannot change between its check and
+// the load (which comes at the first extraction, perhaps after the whole wizard).
+unique_file g_dll_file;
 Archiver g_archiver;
 int g_last_error = 0;
 std::vector<ArchiverFailure> g_failed_files;
@@ -85,30 +89,20 @@ Bytes embedded_dll() {
   return gunzip(std::string_view(static_cast<const char*>(bytes), size), kDllSizeLimit);
 }
 
-// Earlier runs leave their directory behind (the DLL is loaded until the process ends); remove
-// the ones no running setup still uses.
-void remove_stale_dll_dirs(const Text& temp) {
-  WIN32_FIND_DATAW fd;
-  unique_find find(FindFirstFileW(widen(temp + kDllDirPrefix + "*").c_str(), &fd));
-  if (!find) return;
-  do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    const Text dir = temp + narrow(fd.cFileName);
-    if (delete_file(dir + "\\" + kDllFileName)) remove_tree(dir);
-  } while (FindNextFileW(find.get(), &fd));
-}
-
 }  // namespace
 
 void prepare_archiver_dll(SetupState&) {
   const Text temp = temp_dir();
-  remove_stale_dll_dirs(temp);
+  // Earlier runs leave their folder behind (the DLL stays loaded until the process ends); the
+  // folders of runs that have ended are removed, a running setup's are left alone.
+  sweep_private_folders(temp, kDllDirPrefix);
   const Bytes dll = embedded_dll();
   if (dll.empty()) return;
-  const Text dir = temp + kDllDirPrefix + fresh_temp_name_in(temp + kDllDirPrefix);
-  if (!CreateDirectoryW(widen(dir).c_str(), nullptr)) return;
+  const Text dir = make_private_folder(temp, kDllDirPrefix);
+  if (dir.empty()) return;
   const Text path = dir + "\\" + kDllFileName;
-  if (write_file(path, dll)) g_dll_path = path;
+  g_dll_file = write_and_hold(path, dll);
+  if (g_dll_file) g_dll_path = path;
 }
 
 const Text& archiver_dll_path() { return g_dll_path; }

@@ -7,6 +7,7 @@
 #include "core/variable_substitution.h"
 #include "platform/files.h"
 #include "platform/package_file.h"
+#include "platform/private_folder.h"
 #include "startup/archiver_client.h"
 #include "startup/config.h"
 #include "startup/path_variables.h"
@@ -28,15 +29,53 @@ Text configuration_password() {
   return md5_text(key);
 }
 
+StartFailure temp_failure_cause(std::uint32_t system_error) {
+  switch (system_error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return StartFailure::no_space;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return StartFailure::access_denied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return StartFailure::in_use;
+    default:
+      return StartFailure::temp_unwritable;
+  }
+}
+
 bool unpack_configuration(SetupState& s, const Bytes& block) {
+  auto fail = [&](StartFailure cause, std::uint32_t system_error) {
+    s.start_failure = cause;
+    s.start_failure_system_error = system_error;
+    return false;
+  };
   const Text temp = temp_dir();
-  s.config_dir = temp + fresh_temp_name_in(temp) + "\\";
-  (void)create_directory(s.config_dir);
+  // A folder of its own, fresh and closed to the user's other programs: the DLL images and
+  // registry data unpacked here are loaded and imported later by this elevated process.
+  const Text folder = make_private_temp_folder(temp);
+  if (folder.empty()) {
+    const DWORD e = GetLastError();
+    s.config_dir = temp + fresh_temp_name_in(temp) + "\\";
+    return fail(temp_failure_cause(e), e);
+  }
+  s.config_dir = folder + "\\";
   const Text archive = s.config_dir + "data.7z";
-  if (!write_file(archive, block)) return false;
+  if (!write_file(archive, block)) {
+    const DWORD e = GetLastError();
+    return fail(temp_failure_cause(e), e);
+  }
   repair_archive_signature(archive, 0);
   s.config_archive_password = configuration_password();
-  return extract_archive(s, archive, s.config_dir, s.config_archive_password, nullptr, "", "");
+  if (extract_archive(s, archive, s.config_dir, s.config_archive_password, nullptr, "", "")) return true;
+  if (archiver_last_error() == -1) return fail(StartFailure::archiver_unavailable, 0);
+  // A file the archiver could not write names the system's reason; anything else is the bytes.
+  for (const ArchiverFailure& f : archiver_failed_files()) {
+    if (f.system_error) return fail(temp_failure_cause(f.system_error), f.system_error);
+  }
+  return fail(StartFailure::damaged, 0);
 }
 
 void substitute_configuration_variables(SetupState& s) {

@@ -4,10 +4,12 @@
 
 #include "core/command_line.h"
 #include "install/dll_calls.h"
+#include "install/registry_entries.h"
 #include "install/sequence.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/picture.h"
+#include "platform/private_folder.h"
 #include "platform/run_log.h"
 #include "platform/text_convert.h"
 #include "startup/archiver_client.h"
@@ -76,6 +78,9 @@ int start_up() {
   OleInitialize(nullptr);  // shell items, the folder browser and shortcut files
   make_picture_objects(state);
   prepare_archiver_dll(state);
+  // Package-DLL and registry-file folders of runs that have ended; a running setup's stay.
+  sweep_private_folders(temp_dir() + Text(kDllFolderName) + "\\", "");
+  sweep_private_folders(temp_dir(), kRegistryFolderPrefix);
 
   Wizard wizard(state, program_services());
   if (!wizard.create()) return kExitFailed;
@@ -112,6 +117,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return qvx::kExitFailed;
   }
   const int exit_code = qvx::start_up();
+  qvx::remove_own_private_folders();
   qvx::log_exit_code(exit_code);
   return exit_code;
 }

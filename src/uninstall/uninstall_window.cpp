@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/dll_args.h"
 #include "core/ini.h"
 #include "install/dll_calls.h"
 #include "install/progress.h"
@@ -23,18 +24,6 @@ namespace {
 namespace u = uninstall;
 
 UninstallWindow* g_window = nullptr;
-
-// A NUL-terminated copy that lives as long as the process (package DLLs keep the address), or
-// null for the empty text.
-const char* kept_text(SetupState& s, std::string_view text) {
-  if (text.empty()) return nullptr;
-  auto block = std::make_unique<char[]>(text.size() + 1);
-  std::memcpy(block.get(), text.data(), text.size());
-  block[text.size()] = '\0';
-  const char* address = block.get();
-  s.dll_text_args.push_back(std::move(block));
-  return address;
-}
 
 }  // namespace
 

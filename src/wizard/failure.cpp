@@ -8,10 +8,37 @@
 
 namespace qvx {
 
+namespace {
+
+// The box text and the log line for what stopped the start.
+struct StartFailureText {
+  std::string_view message;
+  std::string_view log;
+};
+
+StartFailureText start_failure_text(StartFailure cause) {
+  switch (cause) {
+    case StartFailure::no_space: return {wizard::kNoSpaceMessage, "临时文件夹磁盘空间不足"};
+    case StartFailure::access_denied: return {wizard::kAccessDeniedMessage, "无法写入临时文件夹（拒绝访问）"};
+    case StartFailure::in_use: return {wizard::kInUseMessage, "临时文件被其他程序占用"};
+    case StartFailure::temp_unwritable: return {wizard::kTempUnwritableMessage, "无法写入临时文件夹"};
+    case StartFailure::archiver_unavailable: return {wizard::kArchiverUnavailableMessage, "无法加载解压组件 7-zip32.dll"};
+    case StartFailure::damaged: break;
+  }
+  return {wizard::kDamagedPackageMessage, "安装包已损坏或不完整"};
+}
+
+}  // namespace
+
 void Wizard::end_damaged_package() {
-  log_failure("安装包已损坏或不完整: " + exe_path());
+  const StartFailureText text = start_failure_text(state_.start_failure);
+  log_failure(Text(text.log) + ": " + exe_path(), state_.start_failure_system_error);
   if (!state_.background()) {
-    message_box(nullptr, wizard::kDamagedPackageMessage, wizard::kSetupCaption, MB_OK | MB_ICONERROR);
+    Text message(text.message);
+    if (state_.start_failure != StartFailure::damaged && state_.start_failure_system_error) {
+      message += "\r\n\r\n" + system_error_text(state_.start_failure_system_error);
+    }
+    message_box(nullptr, message, wizard::kSetupCaption, MB_OK | MB_ICONERROR);
   }
   if (services_.cleanup_temporary_files) services_.cleanup_temporary_files(state_, false);
   end_process(kExitFailed);

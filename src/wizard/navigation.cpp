@@ -77,7 +77,18 @@ void Wizard::switch_page(int target) {
 
 bool Wizard::start_installation(const std::optional<Text>& preset_password) {
   last_check_failure_ = CheckFailure::none;
-  state_.install_dir = normalise_path(form_[wizard::kPathEdit].text());
+  const Control path_edit = form_[wizard::kPathEdit];
+  if (!path_edit.text_is_gbk()) {
+    // The folder would be created under another name ("?" in place of the character) or not at
+    // all; the user can still choose another name here, before anything is written.
+    last_check_failure_ = CheckFailure::path_not_gbk;
+    log_failure("安装路径含有无法使用的字符: " + path_edit.text());
+    if (!state_.background()) {
+      message_box(window(), wizard::kPathNotGbkMessage, form_.root().text(), MB_OK | MB_ICONERROR);
+    }
+    return false;
+  }
+  state_.install_dir = normalise_path(path_edit.text());
   if (state_.install_dir.empty()) {
     last_check_failure_ = CheckFailure::empty_path;
     log_failure("没有安装路径");

@@ -34,7 +34,7 @@ struct WizardServices {
 };
 
 // Why the last installation check refused to start.
-enum class CheckFailure { none, empty_path, wrong_password, password_cancelled };
+enum class CheckFailure { none, empty_path, path_not_gbk, wrong_password, password_cancelled };
 
 // Exit codes of the process.
 inline constexpr int kExitInstalled = 0;

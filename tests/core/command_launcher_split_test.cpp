@@ -9,8 +9,8 @@ TEST(PlanLaunch, ProgramArgumentsAndShellOrProcess) {
   struct Case {
     const char* line;
     bool shell;
-    const char* file;        // shell only
-    const char* parameters;  // shell only
+    const char* file;
+    const char* parameters;
   };
   const Case cases[] = {
       // relative command readme.txt under C:\P: the shell opens the document
@@ -31,11 +31,12 @@ TEST(PlanLaunch, ProgramArgumentsAndShellOrProcess) {
       // an opening quote that is never closed: split at the first blank
       {"\"C:\\a b.exe", true, "C:\\a", "b.exe"},
       {"D:\\工具\\安装.exe 参数", true, "D:\\工具\\安装.exe", "参数"},
-      // no drive: a process start with the line unchanged
-      {"notepad.exe C:\\P\\a.txt", false, "", ""},
-      {"\"my tool.exe\" -x", false, "", ""},
-      {"\\\\server\\share\\x.exe /s", false, "", ""},
-      {"x", false, "", ""},
+      // no drive: a process start of the program the name stands for (looked up by the launcher)
+      {"notepad.exe C:\\P\\a.txt", false, "notepad.exe", "C:\\P\\a.txt"},
+      {"\"my tool.exe\" -x", false, "my tool.exe", "-x"},
+      {"\\\\server\\share\\x.exe /s", false, "\\\\server\\share\\x.exe", "/s"},
+      {"regsvr32 /s \"C:\\P\\a b.dll\"", false, "regsvr32", "/s \"C:\\P\\a b.dll\""},
+      {"x", false, "x", ""},
       {"", false, "", ""},
       // the test is by characters: a double-byte first character counts once
       {"工:\\x.exe a", true, "工:\\x.exe", "a"},
@@ -44,10 +45,8 @@ TEST(PlanLaunch, ProgramArgumentsAndShellOrProcess) {
     const LaunchPlan p = plan_launch(c.line);
     EXPECT_EQ(p.shell, c.shell) << c.line;
     EXPECT_EQ(p.command_line, c.line);
-    if (c.shell) {
-      EXPECT_EQ(p.file, c.file) << c.line;
-      EXPECT_EQ(p.parameters, c.parameters) << c.line;
-    }
+    EXPECT_EQ(p.file, c.file) << c.line;
+    EXPECT_EQ(p.parameters, c.parameters) << c.line;
   }
 }
 

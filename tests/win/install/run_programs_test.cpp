@@ -64,22 +64,85 @@ TEST(CommandLauncher, ShellStartsAQuotedPathWithBlanksHiddenAndWaits) {
   EXPECT_EQ(m.args, (std::vector<Text>{"-a", "b c", "参数"}));
 }
 
-TEST(CommandLauncher, ProcessStartRunsTheLineUnchangedAndWaits) {
+// Puts a folder in front of PATH for one test, and sets the old value back afterwards.
+class PathPrefix {
+ public:
+  explicit PathPrefix(const std::wstring& dirs) {
+    wchar_t buf[32767];
+    const DWORD n = GetEnvironmentVariableW(L"PATH", buf, 32767);
+    old_ = std::wstring(buf, n < 32767 ? n : 0);
+    SetEnvironmentVariableW(L"PATH", (dirs + L";" + old_).c_str());
+  }
+  ~PathPrefix() { SetEnvironmentVariableW(L"PATH", old_.c_str()); }
+
+ private:
+  std::wstring old_;
+};
+
+// Makes a folder the current one for one test.
+class CurrentDir {
+ public:
+  explicit CurrentDir(const Text& dir) {
+    wchar_t buf[MAX_PATH];
+    old_ = std::wstring(buf, GetCurrentDirectoryW(MAX_PATH, buf));
+    EXPECT_TRUE(SetCurrentDirectoryW(widen(dir).c_str()));
+  }
+  ~CurrentDir() { SetCurrentDirectoryW(old_.c_str()); }
+
+ private:
+  std::wstring old_;
+};
+
+TEST(CommandLauncher, ProcessStartFindsTheProgramOnPathAndWaits) {
   ScratchDir dir("qvx_launcher_process");
+  ScratchDir tools("qvx 工具 path");
+  ASSERT_TRUE(copy_file(marker_program(), tools / "qvx_path_marker.exe"));
+  PathPrefix path(widen(tools.path()));
   const Text marker = dir / "process.txt";
-  // No drive letter: a process start, which finds the program beside the running one.
-  launch_command("qvx_marker.exe " + quoted(marker) + " 400 x \"y z\"", true, false);
+  // No drive: a process start, which looks the name up (".exe" added) and keeps the arguments.
+  launch_command("qvx_path_marker " + quoted(marker) + " 400 x \"y z\"", true, false);
   const Marker m = read_marker(marker);
   ASSERT_TRUE(m.found) << "the launch returned before the program ended";
   EXPECT_EQ(m.show, SW_SHOWNORMAL);
   EXPECT_EQ(m.args, (std::vector<Text>{"x", "y z"}));
 }
 
+TEST(CommandLauncher, BareNamesNeverStartAProgramFromTheOwnOrTheCurrentFolder) {
+  // qvx_marker.exe lies beside this test program, as a planted program lies beside a downloaded
+  // setup; a copy lies in the current folder; PATH names both folders, absolutely and as ".".
+  ScratchDir current("qvx_launcher_current");
+  ScratchDir out("qvx_launcher_planted_out");
+  ASSERT_TRUE(copy_file(marker_program(), current / "qvx_current_marker.exe"));
+  CurrentDir cd(current.path());
+  PathPrefix path(L".;" + widen(current.path()) + L";" + widen(exe_dir()));
+  struct Case {
+    const char* program;
+    const char* marker;
+  };
+  const Case cases[] = {
+      {"qvx_marker.exe", "own.txt"},
+      {"qvx_marker", "own_no_extension.txt"},
+      {"qvx_current_marker.exe", "current.txt"},
+      {".\\qvx_current_marker.exe", "current_relative.txt"},
+  };
+  for (const Case& c : cases) launch_command(Text(c.program) + " " + quoted(out / c.marker) + " 0", true, true);
+  for (const Case& c : cases) {
+    EXPECT_FALSE(read_marker(out / c.marker, 300).found) << c.program << " was started";
+  }
+  // A system program is still found, in the system folder.
+  const Text by_cmd = out / "cmd.txt";
+  launch_command("cmd /c echo cmd> " + quoted(by_cmd), true, true);
+  EXPECT_TRUE(file_exists(by_cmd));
+}
+
 TEST(CommandLauncher, WithoutWaitReturnsWhileTheProgramRuns) {
   ScratchDir dir("qvx_launcher_nowait");
+  ScratchDir tools("qvx_launcher_nowait_tools");
+  ASSERT_TRUE(copy_file(marker_program(), tools / "qvx_path_marker.exe"));
+  PathPrefix path(widen(tools.path()));
   const Text by_process = dir / "process.txt";
   const Text by_shell = dir / "shell.txt";
-  launch_command("qvx_marker.exe " + quoted(by_process) + " 1500", false, true);
+  launch_command("qvx_path_marker.exe " + quoted(by_process) + " 1500", false, true);
   EXPECT_FALSE(file_exists(by_process));
   launch_command(quoted(marker_program()) + " " + quoted(by_shell) + " 1500", false, false);
   EXPECT_FALSE(file_exists(by_shell));

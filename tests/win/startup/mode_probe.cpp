@@ -17,6 +17,7 @@ int main() {
   std::printf("payload_archive_path=%s\n", s.payload_archive_path.c_str());
   std::printf("args=%zu\n", s.command_args.size());
   std::printf("package_damaged=%d\n", s.package_damaged ? 1 : 0);
+  std::printf("start_failure=%d\n", s.package_damaged ? static_cast<int>(s.start_failure) : -1);
   std::printf("uninstall_data=%zu\n", s.uninstall_data.size());
   std::printf("archiver_dll=%s\n", qvx::archiver_dll_path().c_str());
   return 0;

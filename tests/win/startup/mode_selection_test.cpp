@@ -5,7 +5,10 @@
 
 #include "core/ini.h"
 #include "core/package_blocks.h"
+#include "core/setup_state.h"
 #include "platform/files.h"
+#include "platform/private_folder.h"
+#include "access_lists.h"
 #include "probe.h"
 #include "test_dirs.h"
 
@@ -124,8 +127,32 @@ TEST(ModeSelection, ASetupPackageUnpacksIntoAFreshConfigurationDirectory) {
   EXPECT_EQ(cfg.substr(0, temp_dir().size()), temp_dir());
   EXPECT_EQ(cfg.substr(cfg.size() - 5), ".tmp\\");
   EXPECT_EQ(read_file(cfg + "data.7z"), "7zt an archive");  // the signature repair wrote "7z"
+  // Closed to the user's other programs: what is unpacked here is loaded and imported later.
+  if (test::access_lists_are_kept()) {
+    EXPECT_TRUE(has_private_access_list(cfg.substr(0, cfg.size() - 1)));
+  }
   EXPECT_EQ(r["package_damaged"], "1");                      // and then it did not unpack
+  // The bytes are at fault: that, and only that, is a damaged package.
+  EXPECT_EQ(r["start_failure"], std::to_string(static_cast<int>(StartFailure::damaged)));
   remove_tree(cfg);
+}
+
+TEST(ModeSelection, ATemporaryFolderThatCannotBeWrittenIsNotCalledADamagedPackage) {
+  test::ScratchDir dir("模式_临时");
+  Probe p(dir, mode_tag_block(kSetupTag) + make_block(kPayloadStart, "payload", kPayloadEnd) +
+                   make_block(kConfigStart, "not an archive", kConfigEnd));
+  // The probe inherits a temporary folder that does not exist (a removed or unreachable one).
+  wchar_t old_temp[MAX_PATH + 1] = {}, old_tmp[MAX_PATH + 1] = {};
+  GetEnvironmentVariableW(L"TEMP", old_temp, MAX_PATH + 1);
+  GetEnvironmentVariableW(L"TMP", old_tmp, MAX_PATH + 1);
+  const std::wstring missing = widen(dir / "missing") + L"\\";
+  SetEnvironmentVariableW(L"TEMP", missing.c_str());
+  SetEnvironmentVariableW(L"TMP", missing.c_str());
+  auto r = p.run("-hp");
+  SetEnvironmentVariableW(L"TEMP", old_temp);
+  SetEnvironmentVariableW(L"TMP", old_tmp);
+  EXPECT_EQ(r["package_damaged"], "1");
+  EXPECT_EQ(r["start_failure"], std::to_string(static_cast<int>(StartFailure::temp_unwritable)));
 }
 
 }  // namespace

@@ -140,6 +140,29 @@ TEST_F(Installation, ProgressRoutineLinesLogAndHooks) {
   EXPECT_EQ(names, (std::vector<Text>{"C:\\P\\a.txt", "C:\\P\\b\\c.txt", "D:\\other\\C:\\P\\x.txt"}));
 }
 
+TEST_F(Installation, AFileNameHandedToAHookStaysValidForTheRestOfTheRun) {
+  // A host may keep the address of the name and read it after later files were reported. Short
+  // names live inside their list entry, which moves when the list grows.
+  WizardRun run("qvx_install_kept_names");
+  ASSERT_NO_FATAL_FAILURE(start(run, "payload.7z"));
+  static std::vector<const char*> addresses;
+  addresses.clear();
+  struct Hooks {
+    static std::intptr_t name(std::uintptr_t text) {
+      addresses.push_back(reinterpret_cast<const char*>(text));
+      return 0;
+    }
+  };
+  SetupState& s = run.state;
+  s.install_dir = "C:\\P";
+  s.progress_hooks = {0, reinterpret_cast<RoutineAddress>(&Hooks::name)};
+  std::vector<Text> files;
+  for (int i = 0; i < 200; ++i) files.push_back("C:\\P\\f" + dec(i));
+  for (const Text& f : files) installation_progress(s, f, 50);
+  ASSERT_EQ(addresses.size(), files.size() - 1);  // the first report opens the list
+  for (std::size_t i = 0; i < addresses.size(); ++i) EXPECT_STREQ(addresses[i], files[i + 1].c_str());
+}
+
 TEST_F(Installation, FailedExtractionIsReportedNotCelebrated) {
   const struct {
     const char* archive;

@@ -125,6 +125,30 @@ TEST(WizardNavigation, EmptyPathAsksAndStays) {
   EXPECT_EQ(run.wizard->last_check_failure(), CheckFailure::empty_path);
 }
 
+TEST(WizardNavigation, AFolderNameWithoutGbkFormIsRefusedOnTheFolderPage) {
+  WizardRun run("qvx_nav_not_gbk");
+  run.file("data.ini", data_ini("安装位置=C:\\App\r\n", false, true));
+  run.create();
+  run.press(w::kNextButton);
+  ASSERT_EQ(run.page(), 3);
+  // A user folder typed with a German and a Korean name: GBK has neither character.
+  SetWindowTextW(run[w::kPathEdit].hwnd(), L"C:\\Users\\J\u00f6rg\\\ud55c\uae00");
+  {
+    auto answerer = answer_dialogs({{IDOK}});
+    run.press(w::kNextButton);
+    const auto seen = answerer->seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, wizard::kPathNotGbkMessage);
+  }
+  EXPECT_EQ(run.installs, 0);
+  EXPECT_EQ(run.page(), 3);
+  EXPECT_EQ(run.wizard->last_check_failure(), CheckFailure::path_not_gbk);
+  // A Chinese name is fine.
+  SetWindowTextW(run[w::kPathEdit].hwnd(), L"C:\\\u5e94\u7528");
+  run.press(w::kNextButton);
+  EXPECT_EQ(run.installs, 1);
+}
+
 TEST(WizardNavigation, TestModeEndsAfterThePathCheck) {
   WizardRun run("qvx_nav_test_mode");
   run.file("data.ini", data_ini("", false, true));

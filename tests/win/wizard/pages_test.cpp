@@ -241,6 +241,36 @@ TEST(WizardPages, APackageThatCannotInstallSaysSoAndEndsWithTwo) {
   }
 }
 
+TEST(WizardPages, AStartThatFailedOnThisComputerNamesTheCauseNotADamagedPackage) {
+  const struct {
+    StartFailure cause;
+    std::uint32_t system_error;
+    std::string_view message;
+  } cases[] = {
+      {StartFailure::no_space, ERROR_DISK_FULL, wizard::kNoSpaceMessage},
+      {StartFailure::access_denied, ERROR_ACCESS_DENIED, wizard::kAccessDeniedMessage},
+      {StartFailure::in_use, ERROR_SHARING_VIOLATION, wizard::kInUseMessage},
+      {StartFailure::archiver_unavailable, 0, wizard::kArchiverUnavailableMessage},
+      {StartFailure::damaged, 0, wizard::kDamagedPackageMessage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.cause));
+    WizardRun run("qvx_pages_start_failure");
+    run.state.start_mode = StartMode::setup;
+    run.state.package_damaged = true;
+    run.state.start_failure = c.cause;
+    run.state.start_failure_system_error = c.system_error;
+    auto answerer = answer_dialogs({{IDOK}});
+    run.create();
+    pump_for(300);
+    const auto seen = answerer->seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].text.starts_with(c.message)) << seen[0].text;
+    EXPECT_EQ(contains(seen[0].text, "安装包已损坏"), c.cause == StartFailure::damaged) << seen[0].text;
+    EXPECT_EQ(run.exit_codes, (std::vector<int>{2}));
+  }
+}
+
 TEST(WizardPages, ASecondSetupOfTheProductSaysSoAndEndsWith1618) {
   for (const Text& mode : {Text(), Text(kModeBackground)}) {
     SCOPED_TRACE(mode);
