@@ -229,4 +229,29 @@ TEST_F(Dll, ReplacesAReadOnlyFile) {
   EXPECT_EQ(read_all(target), "small file\n");
 }
 
+// A stream of independent blocks is decoded on the machine's threads (or on the number the
+// command names), yet the files and every callback, on the caller's thread, are those of one
+// thread.
+TEST_F(Dll, BlocksDecodedOnThreadsGiveTheSameFilesAndCallbacks) {
+  ASSERT_TRUE(set_owner(nullptr, record_progress));
+  std::vector<std::vector<std::string>> seen;
+  for (const char* threads : {" -mmt1", "", " -mmt4"}) {
+    remove_tree(out_);
+    g_calls.clear();
+    ASSERT_EQ(seven_zip(nullptr, (command(data_dir() + L"blocks.7z", "") + threads).c_str(), nullptr, 0), 0) << threads;
+    for (const wchar_t* rel : {L"big.txt", L"sub\\small.txt", L"中文目录\\说明.txt"})
+      EXPECT_EQ(read_all(out_ + rel), read_all(data_dir() + L"src\\" + rel)) << threads << gbk(rel);
+    std::vector<std::string> calls;
+    for (const auto& c : g_calls) {
+      EXPECT_EQ(c.thread, GetCurrentThreadId());
+      calls.push_back(std::to_string(c.state) + " " + std::to_string(c.size) + " " + std::to_string(c.written) + " " + c.dest);
+    }
+    seen.push_back(calls);
+  }
+  EXPECT_GT(seen[0].size(), 5u);
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_EQ(seen[2], seen[0]);
+  EXPECT_TRUE(kill_owner(nullptr));
+}
+
 }  // namespace

@@ -11,3 +11,5 @@ printf 'small file\n' > "$out/src/sub/small.txt"
 printf '中文内容\n' > "$out/src/中文目录/说明.txt"
 export LC_ALL=C.UTF-8
 (cd "$out/src" && 7zz a -bd -bso0 -mx5 ../plain.7z . && 7zz a -bd -bso0 -pSecret -mhe=on ../aes.7z .)
+# LZMA2 in independent blocks of 128 KiB, for the decoder's threads.
+(cd "$out/src" && 7zz a -bd -bso0 -mx5 -m0=LZMA2:c=128k ../blocks.7z .)
