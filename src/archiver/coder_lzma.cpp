@@ -201,7 +201,7 @@ Code make_lzma2(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext&
     const std::uint64_t dictionary = lzma2_dictionary(c.props[0]);
     const std::size_t block_max = block_max_for(dictionary);
     if (unsigned threads = lzma2_threads(ctx, dictionary, size, block_max); threads > 1)
-      return make_parallel_lzma2(c.props[0], std::move(in), size, threads, block_max, ctx.memory, out);
+      return make_parallel_lzma2(c.props[0], std::move(in), size, threads, block_max, ctx, out);
   }
   auto s = std::make_unique<Lzma2Source>(std::move(in), size, ctx.memory);
   Code r = s->init(c.props);

@@ -17,9 +17,33 @@
 namespace qvx::arc {
 namespace {
 
+// How long read() waits for the decoder before it calls the keep-alive.
+constexpr unsigned kKeepAliveMs = 100;
+
+// Waits for the event; on Windows in slices, calling keep_alive after each (false stops the wait
+// and gives false). Elsewhere (the native front end has no window) it simply waits.
+bool wait_for(CAutoResetEvent& e, const std::function<bool()>& keep_alive, bool& stopped) {
+#ifdef _WIN32
+  for (;;) {
+    const DWORD r = WaitForSingleObject(e, keep_alive ? kKeepAliveMs : INFINITE);
+    if (r == WAIT_OBJECT_0) return true;
+    if (r != WAIT_TIMEOUT) return false;
+    if (!keep_alive()) {
+      stopped = true;
+      return false;
+    }
+  }
+#else
+  (void)keep_alive;
+  (void)stopped;
+  return Event_Wait(&e) == 0;
+#endif
+}
+
 class ParallelLzma2Source final : public Source {
  public:
-  ParallelLzma2Source(SourcePtr in, std::uint64_t size, MemoryBudget& m) : in_(std::move(in)), size_(size), m_(m) {
+  ParallelLzma2Source(SourcePtr in, std::uint64_t size, MemoryBudget& m, const std::function<bool()>& keep_alive)
+      : in_(std::move(in)), size_(size), m_(m), keep_alive_(keep_alive) {
     Thread_CONSTRUCT(&thread_)
     Event_Construct(&ready_);
     Event_Construct(&taken_);
@@ -70,7 +94,8 @@ class ParallelLzma2Source final : public Source {
         return Code::ok;
       }
       if (finished_) return error_ = outcome();
-      if (Event_Wait(&ready_) != 0) return error_ = Code::no_memory;
+      bool stopped = false;
+      if (!wait_for(ready_, keep_alive_, stopped)) return error_ = stopped ? Code::user_cancel : Code::no_memory;
       // The writer posted a stretch (posted_len > 0) or ended (finished set before the signal).
       if (posted_finished_) {
         finished_ = true;
@@ -139,6 +164,7 @@ class ParallelLzma2Source final : public Source {
   SourcePtr in_;
   UInt64 size_;
   MemoryBudget& m_;
+  const std::function<bool()>& keep_alive_;
   std::uint8_t prop_ = 0;
   CLzma2DecMtProps props_{};
   CLzma2DecMtHandle dec_ = nullptr;
@@ -166,8 +192,8 @@ class ParallelLzma2Source final : public Source {
 }  // namespace
 
 Code make_parallel_lzma2(std::uint8_t prop, SourcePtr in, std::uint64_t size, unsigned threads,
-                         std::size_t block_max, MemoryBudget& memory, SourcePtr& out) {
-  auto s = std::make_unique<ParallelLzma2Source>(std::move(in), size, memory);
+                         std::size_t block_max, DecodeContext& ctx, SourcePtr& out) {
+  auto s = std::make_unique<ParallelLzma2Source>(std::move(in), size, ctx.memory, ctx.keep_alive);
   Code r = s->start(prop, threads, block_max);
   if (!failed(r)) out = std::move(s);
   return r;

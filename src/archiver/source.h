@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -54,6 +55,10 @@ struct DecodeContext {
   // its dictionary, since only such a stream can hold several blocks); 1: one thread; n: n
   // threads through the block decoder for every LZMA2 stream.
   unsigned threads = 0;
+  // Called while a decoder waits for its threads a long time (the first block of a stream comes
+  // out only when it is decoded whole), so that the caller's window stays alive; false cancels
+  // (the read then gives user_cancel). Empty: nothing is called.
+  std::function<bool()> keep_alive = nullptr;
 };
 
 constexpr unsigned kMaxDecodeThreads = 4;
@@ -68,7 +73,7 @@ using SourcePtr = std::unique_ptr<Source>;
 // LZMA2 through the block decoder on the given number of threads; blocks larger than block_max
 // are decoded on one thread.
 [[nodiscard]] Code make_parallel_lzma2(std::uint8_t prop, SourcePtr in, std::uint64_t size, unsigned threads,
-                                       std::size_t block_max, MemoryBudget& memory, SourcePtr& out);
+                                       std::size_t block_max, DecodeContext& ctx, SourcePtr& out);
 [[nodiscard]] Code make_ppmd(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
 [[nodiscard]] Code make_branch_filter(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
 [[nodiscard]] Code make_aes(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
