@@ -70,13 +70,14 @@ bench_wine() {
 # Windows path of a Linux path (drive Z: is /).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# make_package OUT PAYLOAD_DIR LEVEL: a setup package of the win64 stub with the benchmarks'
+# make_package OUT PAYLOAD_DIR LEVEL [MKSETUP_OPTION...]: a setup package of the win64 stub with the benchmarks'
 # configuration (product QvxBench 1.0, installed to Program Files\QvxBench, an uninstaller, no
 # shortcuts, no programs run). The wizard's caption is "QvxBench1.0-安装向导".
 bench_caption='QvxBench1.0-安装向导'
 bench_install_dir_name=QvxBench
 make_package() {
   local out=$1 payload=$2 level=$3 cfg=$bench_work/config
+  shift 3
   rm -rf "$cfg"
   mkdir -p "$cfg"
   cat > "$cfg/data.ini" <<'INI'
@@ -91,7 +92,7 @@ Zorv软件名称=QvxBench
 INI
   cp "$bench_top/examples/demo/config/variable.ini" "$cfg/"
   "$bench_top/build/native/bin/mksetup" --stub "$bench_top/build/win64/bin/setup-stub.exe" \
-    --config "$cfg" --payload "$payload" --level "$level" -o "$out" >&2 || die "mksetup failed"
+    --config "$cfg" --payload "$payload" --level "$level" -o "$out" "$@" >&2 || die "mksetup failed"
   rm -rf "$cfg"
 }
 

@@ -14,7 +14,7 @@ endif()
 
 set(SEVENZIP_C_SOURCES
   7zCrc.c 7zCrcOpt.c CpuArch.c Alloc.c
-  LzmaDec.c Lzma2Dec.c Ppmd7.c Ppmd7Dec.c
+  LzmaDec.c Lzma2Dec.c Lzma2DecMt.c Ppmd7.c Ppmd7Dec.c
   Bcj2.c Bra86.c Bra.c Delta.c
   Aes.c AesOpt.c Sha256.c Sha256Opt.c Md5.c
   LzmaEnc.c Lzma2Enc.c LzFind.c LzFindMt.c LzFindOpt.c MtCoder.c MtDec.c Threads.c 7zStream.c)

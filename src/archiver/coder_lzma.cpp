@@ -5,12 +5,37 @@
 
 #include "Lzma2Dec.h"
 #include "LzmaDec.h"
+#include "archiver/os.h"
 #include "archiver/source.h"
 
 namespace qvx::arc {
 namespace {
 
 constexpr std::uint32_t kMinDictionary = 1u << 12;
+
+std::uint64_t lzma2_dictionary(std::uint8_t prop) {
+  return prop == 40 ? 0xFFFFFFFFull : (2ull | (prop & 1)) << (prop / 2 + 11);
+}
+
+// The largest block the parallel decoder takes on its threads: what 7-Zip's encoder makes for
+// this dictionary (four times it, up to 256 MiB), and no less than 16 MiB, which covers the block
+// sizes set by hand for small dictionaries. A larger block still decodes, on one thread.
+std::size_t block_max_for(std::uint64_t dictionary) {
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(dictionary * 4, 16u << 20, 1u << 28));
+}
+
+// How many threads decode this stream (1: the plain decoder). Each thread holds up to a block of
+// output and that block's packed bytes, counted here as two blocks; together they stay within
+// half of what the budget has left.
+unsigned lzma2_threads(const DecodeContext& ctx, std::uint64_t dictionary, std::uint64_t size, std::size_t block_max) {
+  if (ctx.threads != 0) return ctx.threads;
+  if (size <= dictionary || dictionary > (1u << 28)) return 1;
+  unsigned n = std::min(os::processor_count(), kMaxDecodeThreads);
+  const std::uint64_t allowance = (ctx.memory.cap() - ctx.memory.used()) / 2;
+  const std::uint64_t per_thread = 2ull * block_max;
+  n = static_cast<unsigned>(std::min<std::uint64_t>(n, allowance / per_thread));
+  return std::max(n, 1u);
+}
 
 // Input buffering and the hand-out of decoded bytes, shared by both decoders. Derived classes
 // decode into dic_ from in_buf_ and report how far they got.
@@ -28,6 +53,7 @@ class LzSourceBase : public Source {
         handed_ += got;
         return Code::ok;
       }
+      if (corrupt_) return Code::file_crc;
       if (to_decode_ == 0) return Code::ok;
       if (pos == dic_.size()) {
         set_dic_pos(0);
@@ -43,10 +69,14 @@ class LzSourceBase : public Source {
       std::size_t limit = pos + static_cast<std::size_t>(std::min<std::uint64_t>(dic_.size() - pos, to_decode_));
       std::size_t used = in_len_ - in_pos_;
       bool finished = false;
-      if (!decode(limit, in_buf_.data() + in_pos_, used, finished)) return Code::file_crc;
+      // What was decoded before corrupt data is still handed out, so a file that ends before
+      // the damage comes out whole (and the block decoder, which hands out each block up to
+      // its fault, gives the same files).
+      corrupt_ = !decode(limit, in_buf_.data() + in_pos_, used, finished);
       in_pos_ += used;
       std::size_t produced = dic_pos() - pos;
       to_decode_ -= produced;
+      if (corrupt_) continue;
       // No progress although there was room: an end mark or the input ended before the size the
       // header promised (or the decoder refuses its input).
       if (produced == 0 && used == 0 && (finished || in_end_ || in_pos_ < in_len_)) return Code::file_crc;
@@ -75,6 +105,7 @@ class LzSourceBase : public Source {
   bool in_end_ = false;
   std::uint64_t to_decode_;
   std::size_t handed_ = 0;
+  bool corrupt_ = false;
 };
 
 class LzmaSource final : public LzSourceBase {
@@ -128,8 +159,7 @@ class Lzma2Source final : public LzSourceBase {
   }
   Code init(const std::vector<std::uint8_t>& props) {
     if (props.size() != 1 || props[0] > 40) return Code::not_support;
-    std::uint32_t prop = props[0];
-    std::uint64_t dictionary = prop == 40 ? 0xFFFFFFFFull : (2ull | (prop & 1)) << (prop / 2 + 11);
+    std::uint64_t dictionary = lzma2_dictionary(props[0]);
     SRes r = Lzma2Dec_AllocateProbs(&dec_, props[0], m_.sz_alloc());
     if (r == SZ_ERROR_MEM) return Code::no_memory;
     if (r != SZ_OK) return Code::not_support;
@@ -167,6 +197,12 @@ Code make_lzma(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& 
 }
 
 Code make_lzma2(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out) {
+  if (c.props.size() == 1 && c.props[0] <= 40) {
+    const std::uint64_t dictionary = lzma2_dictionary(c.props[0]);
+    const std::size_t block_max = block_max_for(dictionary);
+    if (unsigned threads = lzma2_threads(ctx, dictionary, size, block_max); threads > 1)
+      return make_parallel_lzma2(c.props[0], std::move(in), size, threads, block_max, ctx, out);
+  }
   auto s = std::make_unique<Lzma2Source>(std::move(in), size, ctx.memory);
   Code r = s->init(c.props);
   if (!failed(r)) out = std::move(s);

@@ -1,5 +1,9 @@
 #include "archiver/command.h"
 
+#include <algorithm>
+
+#include "archiver/source.h"
+
 namespace qvx::arc {
 namespace {
 
@@ -42,6 +46,28 @@ std::vector<Argument> split_raw(std::u16string_view s) {
   return out;
 }
 
+// The value of -mmt: "", "=on" -> 0 (as the machine allows), "=off" -> 1, "N" or "=N" -> N
+// (1 to 4). False when it is none of these.
+bool parse_threads(std::u16string_view v, unsigned& out) {
+  if (!v.empty() && v[0] == u'=') v.remove_prefix(1);
+  if (v.empty() || iequals(v, u"on")) {
+    out = 0;
+    return true;
+  }
+  if (iequals(v, u"off")) {
+    out = 1;
+    return true;
+  }
+  if (v.size() > 2) return false;
+  unsigned n = 0;
+  for (char16_t c : v) {
+    if (c < u'0' || c > u'9') return false;
+    n = n * 10 + (c - u'0');
+  }
+  out = std::clamp(n, 1u, kMaxDecodeThreads);
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::u16string> split_arguments(std::u16string_view text) {
@@ -63,6 +89,9 @@ Code parse_command(std::u16string_view text, Command& out) {
     if (args[i].switch_form) {
       if (starts_with_i(a, u"-p")) out.password = a.substr(2);
       else if (starts_with_i(a, u"-x!")) out.excludes.push_back(a.substr(3));
+      else if (starts_with_i(a, u"-mmt")) {
+        if (!parse_threads(std::u16string_view(a).substr(4), out.threads)) return Code::command_name;
+      }
       else if (starts_with_i(a, u"-o")) {
         out.output_dir = a.substr(2);
         have_output = true;

@@ -20,6 +20,9 @@ struct Command {
   std::optional<std::u16string> password;
   std::vector<std::u16string> includes;  // none: everything
   std::vector<std::u16string> excludes;
+  // -mmt[=N|on|off]: decoding threads, as DecodeContext::threads takes them (0: as the machine
+  // allows).
+  unsigned threads = 0;
 };
 
 std::vector<std::u16string> split_arguments(std::u16string_view text);

@@ -54,6 +54,7 @@ Code run_command(std::string_view command_gbk, ProgressSink* sink, std::vector<F
   if (!in) return Code::not_archive;
   MemoryBudget memory(MemoryBudget::default_cap());
   DecodeContext ctx{*in, memory, cmd.password ? &*cmd.password : nullptr, {}};
+  ctx.threads = cmd.threads;
   Archive a;
   c = open_archive(ctx, a);
   if (failed(c)) return c;

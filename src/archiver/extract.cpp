@@ -51,6 +51,19 @@ class Extractor {
 
   Code run() {
     if (!buf_.allocate(ctx_.memory, kChunk)) return Code::no_memory;
+    // While a decoder waits for its threads, the entry being written is reported again with
+    // unchanged figures: the caller's window keeps answering, and may cancel.
+    ctx_.keep_alive = [this] {
+      if (!in_file_ || cancelled_) return !cancelled_;
+      cancelled_ = !report(kInProcess);
+      return !cancelled_;
+    };
+    Code c = run_entries();
+    ctx_.keep_alive = nullptr;
+    return c;
+  }
+
+  Code run_entries() {
     for (std::size_t i = 0; i < a_.entries.size(); ++i) {
       const Entry& e = a_.entries[i];
       if (e.is_anti || is_link(e) || !name_selected(req_.includes, req_.excludes, e.name)) continue;
@@ -61,7 +74,8 @@ class Extractor {
       }
       if (parts.empty()) continue;
       Code c = e.is_dir ? extract_directory(e, parts) : extract_file(e, parts);
-      if (c == Code::user_cancel) return c;
+      in_file_ = false;
+      if (c == Code::user_cancel || cancelled_) return Code::user_cancel;
     }
     for (auto it = dirs_.rbegin(); it != dirs_.rend(); ++it) {
       const Entry& e = a_.entries[it->first];
@@ -202,6 +216,7 @@ class Extractor {
     std::uint64_t size = e.has_stream ? a_.streams.substreams[e.substream].size : 0;
     begin_info(e, parts, size);
     if (!report(kBegin)) return Code::user_cancel;
+    in_file_ = true;
     if (e.has_stream && !seek_stream(e)) return Code::ok;  // recorded with its folder
     PartialFile file;
     file.path = join(parts, parts.size());
@@ -216,6 +231,7 @@ class Extractor {
       Code c = src_->read(buf_.data(), static_cast<std::size_t>(std::min<std::uint64_t>(size - written, kChunk)), got);
       if (failed(c) || got == 0) {
         file.discard();
+        if (c == Code::user_cancel) return c;
         fail_folder(e.folder, failed(c) ? c : Code::file_crc);
         return Code::ok;
       }
@@ -271,6 +287,8 @@ class Extractor {
   std::uint32_t next_ = 0;  // index, inside the current folder, of the next stream to read
   std::set<os::Path> known_dirs_;
   std::vector<std::pair<std::size_t, os::Path>> dirs_;
+  bool in_file_ = false;    // a file's begin was reported and its end not yet
+  bool cancelled_ = false;  // the sink asked to stop while a decoder waited
 };
 
 }  // namespace

@@ -34,14 +34,20 @@ std::uint64_t MemoryBudget::default_cap() {
 }
 
 void* MemoryBudget::allocate(std::size_t n) {
-  if (n > cap_ - used_ || n > SIZE_MAX - kSlack) return nullptr;
+  if (n > SIZE_MAX - kSlack) return nullptr;
+  std::uint64_t before = used_.load();
+  do {
+    if (n > cap_ - before) return nullptr;
+  } while (!used_.compare_exchange_weak(before, before + n));
   auto* raw = static_cast<std::uint8_t*>(std::malloc(n + kSlack));
-  if (!raw) return nullptr;
+  if (!raw) {
+    used_ -= n;
+    return nullptr;
+  }
   std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(BlockInfo) + 15) & ~std::uintptr_t{15};
   auto* p = reinterpret_cast<std::uint8_t*>(at);
   BlockInfo info{raw, n};
   std::memcpy(p - sizeof info, &info, sizeof info);
-  used_ += n;
   return p;
 }
 

@@ -1,7 +1,9 @@
 // Decoder memory under a cap: dictionaries, PPMd models and buffers come from here, so a header
-// that asks for more than the cap gives no_memory instead of exhausting the process.
+// that asks for more than the cap gives no_memory instead of exhausting the process. The block
+// decoder's worker threads draw on it too, so the count is atomic.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,7 +17,8 @@ class MemoryBudget {
   // 16-byte aligned, or null when the cap or the heap refuses.
   void* allocate(std::size_t n);
   void release(void* p);
-  std::uint64_t used() const { return used_; }
+  std::uint64_t used() const { return used_.load(); }
+  std::uint64_t cap() const { return cap_; }
   // The 7-Zip primitives' allocator interface, drawing on this budget.
   ISzAllocPtr sz_alloc() const { return &adapter_.vt; }
 
@@ -28,7 +31,7 @@ class MemoryBudget {
 
  private:
   std::uint64_t cap_;
-  std::uint64_t used_ = 0;
+  std::atomic<std::uint64_t> used_ = 0;
   Adapter adapter_;
 };
 

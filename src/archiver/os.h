@@ -61,4 +61,7 @@ std::uint32_t last_error();
 void set_attributes(const Path& path, std::uint32_t attrib, bool is_dir);
 void set_directory_time(const Path& path, std::uint64_t mtime);
 
+// The processors this process may run on (at least 1).
+unsigned processor_count();
+
 }  // namespace qvx::arc::os

@@ -1,5 +1,6 @@
 // POSIX side of the OS interface: UTF-8 file names, positional reads, no link ever followed.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,6 +204,13 @@ void set_directory_time(const Path& path, std::uint64_t mtime) {
   ts[0].tv_sec = 0;
   ts[1] = PosixOutFile::to_timespec(mtime);
   (void)::utimensat(AT_FDCWD, to_utf8(path).c_str(), ts, AT_SYMLINK_NOFOLLOW);
+}
+
+unsigned processor_count() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
 }  // namespace qvx::arc::os

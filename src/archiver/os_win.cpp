@@ -206,4 +206,18 @@ void set_directory_time(const Path& path, std::uint64_t mtime) {
   SetFileTime(h, nullptr, nullptr, &ft);
 }
 
+unsigned processor_count() {
+  // The affinity mask, not the machine's count: a setup started with a restricted affinity
+  // should not run more threads than it may use.
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    unsigned n = 0;
+    for (; process != 0; process &= process - 1) ++n;
+    return n;
+  }
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? static_cast<unsigned>(info.dwNumberOfProcessors) : 1;
+}
+
 }  // namespace qvx::arc::os

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -49,7 +50,18 @@ struct DecodeContext {
   // Key derivation rounds are 2^min(N, this). Only the fuzzer lowers it, so that mutated salts
   // do not cost half a million hash rounds each; the keys are then wrong, the code paths the same.
   unsigned aes_cycles_cap = 24;
+  // Threads for LZMA2 written in independent blocks. 0: as the machine allows (one per processor,
+  // at most kMaxDecodeThreads, within half the memory budget, and only for a stream larger than
+  // its dictionary, since only such a stream can hold several blocks); 1: one thread; n: n
+  // threads through the block decoder for every LZMA2 stream.
+  unsigned threads = 0;
+  // Called while a decoder waits for its threads a long time (the first block of a stream comes
+  // out only when it is decoded whole), so that the caller's window stays alive; false cancels
+  // (the read then gives user_cancel). Empty: nothing is called.
+  std::function<bool()> keep_alive = nullptr;
 };
+
+constexpr unsigned kMaxDecodeThreads = 4;
 
 // Coder factories. Each takes its inputs and the exact size of its output; props are checked
 // here (not_support for values the method does not allow, no_memory over the budget).
@@ -58,6 +70,10 @@ using SourcePtr = std::unique_ptr<Source>;
 [[nodiscard]] Code make_copy(SourcePtr in, std::uint64_t size, SourcePtr& out);
 [[nodiscard]] Code make_lzma(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
 [[nodiscard]] Code make_lzma2(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
+// LZMA2 through the block decoder on the given number of threads; blocks larger than block_max
+// are decoded on one thread.
+[[nodiscard]] Code make_parallel_lzma2(std::uint8_t prop, SourcePtr in, std::uint64_t size, unsigned threads,
+                                       std::size_t block_max, DecodeContext& ctx, SourcePtr& out);
 [[nodiscard]] Code make_ppmd(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
 [[nodiscard]] Code make_branch_filter(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
 [[nodiscard]] Code make_aes(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);

@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::string_view kExtractLine = "抽取: ";
 
-// The archiver reports every 256 KiB. At this interval the window gets its events (a large file
+// The archiver reports every 256 KiB and at each file. At this interval the status list gets the
+// files reported since the last tick, the window gets its events (a large file
 // reports many times without a new line, and the window still repaints and its Cancel button
 // answers) and the bar moves: moving it costs a window message that the system answers slowly (a
 // third of a millisecond or more under Wine). The end of the extraction always shows.
@@ -54,12 +55,14 @@ void installation_progress(SetupState& s, const Text& file, int percent) {
       if (!kept) kept = kept_text(s, file);
       call_hook(s.progress_hooks[i], reinterpret_cast<std::uintptr_t>(kept));
     }
-    progress_line(Text(kExtractLine) + relative);
+    queue_progress_line(Text(kExtractLine) + relative);
   }
   const unsigned now = GetTickCount();
   const bool tick = now - last_tick >= kTickMs;
   if (tick) last_tick = now;
   const bool end = file.empty() && percent >= 100;
+  // The status list fills at the same tick, a batch of files at a time.
+  if (tick || end) flush_progress_lines();
   if (const auto& bar = install_view().set_progress; bar && percent != bar_shown && (tick || end)) {
     bar_shown = percent;
     bar(percent);
@@ -74,6 +77,7 @@ PayloadOutcome extract_payload(SetupState& s) {
   PayloadOutcome outcome;
   outcome.ok = extract_archive(s, s.payload_archive_path, s.install_dir.str(), s.install_password,
                                installation_progress, s.payload_include_list.str(), s.payload_exclude_list.str());
+  flush_progress_lines();  // an extraction that stopped early sends no end report
   outcome.archiver_error = archiver_last_error();
   outcome.failed_files = archiver_failed_files();
   if (!outcome.ok) {

@@ -20,8 +20,9 @@ struct PayloadOutcome {
 PayloadOutcome extract_payload(SetupState& s);
 
 // The progress routine of the payload extraction: one status line and one log line per newly
-// reported file (the first name only seeds the list), the progress bar on every call, and the
-// hosts' progress hooks.
+// reported file (the first name only seeds the list), the hosts' progress hooks on every call;
+// the status lines reach the window, and the progress bar moves, at most every 50 ms and at the
+// end.
 void installation_progress(SetupState& s, const Text& file, int percent);
 
 // What to tell the user when the extraction failed with the archiver's return value.

@@ -8,9 +8,28 @@
 namespace qvx {
 namespace {
 ProgressLineSink g_sink;
-}
+ProgressLinesSink g_lines_sink;
+std::vector<std::string> g_queued;
+}  // namespace
 
 void set_progress_line_sink(ProgressLineSink sink) { g_sink = std::move(sink); }
+void set_progress_lines_sink(ProgressLinesSink sink) { g_lines_sink = std::move(sink); }
+
+void queue_progress_line(std::string_view text) {
+  log_line(text);
+  g_queued.emplace_back(text);
+}
+
+void flush_progress_lines() {
+  if (g_queued.empty()) return;
+  std::vector<std::string> lines;
+  lines.swap(g_queued);  // a sink that pumps messages may queue more
+  if (g_lines_sink) {
+    g_lines_sink(lines);
+  } else if (g_sink) {
+    for (const auto& line : lines) g_sink(line);
+  }
+}
 
 void pump_messages() {
   MSG msg;
@@ -26,6 +45,7 @@ void pump_messages() {
 }
 
 void progress_line(std::string_view text) {
+  flush_progress_lines();  // lines stay in the order they were made
   log_line(text);
   pump_messages();
   if (g_sink) g_sink(text);

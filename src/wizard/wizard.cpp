@@ -31,6 +31,7 @@ Wizard::~Wizard() {
   if (g_running == this) {
     g_running = nullptr;
     set_progress_line_sink(nullptr);
+    set_progress_lines_sink(nullptr);
     set_install_view({});
   }
   // The picture objects outlive the window; they must let go of its boxes.
@@ -120,6 +121,12 @@ bool Wizard::create() {
     set_progress_line_sink([this](std::string_view line) {
       form_[wizard::kStatusLabel].set_text(line);
       form_[wizard::kStatusList].list_add(line);
+    });
+    set_progress_lines_sink([this](const std::vector<std::string>& lines) {
+      int last = -1;
+      for (const auto& line : lines) last = form_[wizard::kStatusList].list_append(line);
+      form_[wizard::kStatusList].list_select(last);
+      form_[wizard::kStatusLabel].set_text(lines.back());
     });
     set_install_view(InstallView{
         [this] { return component_choices(); },

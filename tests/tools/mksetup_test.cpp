@@ -135,6 +135,21 @@ TEST(Mksetup, PackageIsLaidOutByteForByte) {
   EXPECT_EQ(find_record(decompress_data(read_file(cfg + "/QVXREG.db")), "REGdata1"), "%InstallPath%");
 }
 
+// The payload made by 7zz comes in the same blocks as the builder's own writer makes.
+TEST(Mksetup, PayloadLzma2ComesInBlocksOfTheLevel) {
+  Sample s;
+  write_file(s.payload + "/big.txt", wordy_text(2500000, 2));
+  const std::string setup = s.out + "/setup.exe";
+  auto args = s.args(setup);
+  args.back() = "1";  // --level 1: blocks of 1 MiB
+  const Outcome r = run(args);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const Bytes payload = blocks_of(read_file(setup)).payload;
+  const auto starts = lzma2_block_starts(payload, 32);
+  ASSERT_GE(starts.size(), 3u);
+  for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_EQ(starts[i], i << 20);
+}
+
 TEST(Mksetup, RebuildsAreByteIdentical) {
   Sample s;
   ASSERT_EQ(run(s.args(s.out + "/a.exe")).exit_code, 0);

@@ -89,6 +89,17 @@ INSTANTIATE_TEST_SUITE_P(LevelsAndPasswords, SevenZipWriter,
                                   (info.param.password.empty() ? "" : "_password");
                          });
 
+// Independent blocks for the installer's parallel decoder, sized by the level alone (level 1: a
+// 256 KiB dictionary, blocks of 1 MiB).
+TEST(SevenZipWriterEdges, Lzma2ComesInBlocksOfTheLevel) {
+  ArchiveSettings s;
+  s.level = 1;
+  const Bytes archive = write({{"a.txt", false, {}, wordy_text(3500000, 1)}}, s);
+  EXPECT_EQ(lzma2_block_starts(archive, 32), (std::vector<std::uint64_t>{0, 1u << 20, 2u << 20, 3u << 20}));
+  EXPECT_EQ(lzma2_block_size(5), 128u << 20);  // a 32 MiB dictionary
+  EXPECT_EQ(lzma2_block_size(9), 256u << 20);  // the cap, equal to the dictionary
+}
+
 TEST(SevenZipWriterEdges, NoItemsGiveTheEmptyArchive) {
   ScratchDir dir;
   ArchiveSettings s;

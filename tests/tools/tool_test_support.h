@@ -132,4 +132,42 @@ inline std::string program_like_content() {
   return s;
 }
 
+// Text that compresses like prose but not to nothing: words drawn from a small vocabulary.
+inline std::string wordy_text(std::size_t n, std::uint32_t x) {
+  static const char* words[] = {"payload ", "block ", "stream ", "installer ", "thread ", "folder\n", "data ", "the "};
+  std::string s;
+  while (s.size() < n) {
+    x = x * 1664525u + 1013904223u;
+    s += words[x >> 29];
+  }
+  s.resize(n);
+  return s;
+}
+
+// Where the independent blocks of an LZMA2 stream start, in bytes of output: the chunks that
+// reset the dictionary (an uncompressed chunk 0x01, an LZMA chunk with reset mode 3). The stream
+// starts at `at` in `bytes`; empty when the chunks run past the end.
+inline std::vector<std::uint64_t> lzma2_block_starts(const std::string& bytes, std::size_t at) {
+  std::vector<std::uint64_t> starts;
+  std::uint64_t out = 0;
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  while (at < bytes.size() && byte(at) != 0) {
+    const unsigned control = byte(at);
+    if (at + 5 >= bytes.size()) return {};
+    if (control == 1 || control == 2) {
+      if (control == 1) starts.push_back(out);
+      const std::size_t size = (byte(at + 1) << 8 | byte(at + 2)) + 1u;
+      at += 3 + size;
+      out += size;
+      continue;
+    }
+    if (control < 0x80) return {};
+    const unsigned reset = (control >> 5) & 3;
+    if (reset == 3) starts.push_back(out);
+    out += ((control & 0x1Fu) << 16 | byte(at + 1) << 8 | byte(at + 2)) + 1u;
+    at += 5 + (reset >= 2 ? 1 : 0) + (byte(at + 3) << 8 | byte(at + 4)) + 1u;
+  }
+  return starts;
+}
+
 }  // namespace qvx::tool_test

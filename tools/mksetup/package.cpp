@@ -137,14 +137,18 @@ std::string first_lines(std::string_view text, std::size_t n) {
 
 // The payload archive made by 7zz, whose output is deterministic with these switches: a fixed
 // thread count, no times, no attributes (file modes would differ between checkouts), and items
-// in 7-Zip's own sorted order.
+// in 7-Zip's own sorted order. LZMA2 goes in independent blocks of a size fixed by the level
+// (7zz would split only when it compresses on several threads, and then by its thread count).
 Result<> payload_with_7zz(const std::string& sevenzip, const BuildOptions& o, const std::string& archive) {
   // 7zz warns about a dangling link or a device file only after compressing everything else;
   // find those first.
   if (auto items = folder_items(o.payload_dir); !items) return std::unexpected(items.error());
-  const std::vector<std::string> argv = {
+  std::vector<std::string> argv = {
       sevenzip, "a", "-t7z", "-mx=" + std::to_string(o.level), "-mmt=2", "-mtm=off", "-mtc=off",
-      "-mta=off", "-mtr=off", "-bso0", "-bsp1", "-bse2", "-y", "--", archive, "*"};
+      "-mta=off", "-mtr=off", "-bso0", "-bsp1", "-bse2", "-y"};
+  // Naming the method keeps the level's other choices (dictionary, BCJ or BCJ2 for executables).
+  if (o.level > 0) argv.push_back("-m0=LZMA2:c=" + std::to_string(lzma2_block_size(o.level)) + "b");
+  argv.insert(argv.end(), {"--", archive, "*"});
   ProgressBar bar("payload");
   std::string carry;
   auto run = run_program(argv, o.payload_dir, {"LC_ALL=C.UTF-8"}, [&](std::string_view out) {

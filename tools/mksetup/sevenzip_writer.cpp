@@ -261,7 +261,7 @@ struct Writer {
       props.lzmaProps.numThreads = 2;
       props.numBlockThreads_Max = 1;
       props.numTotalThreads = 2;
-      props.blockSize = LZMA2_ENC_PROPS_BLOCK_SIZE_SOLID;
+      props.blockSize = lzma2_block_size(settings.level);
       SRes res = Lzma2Enc_SetProps(enc, &props);
       const Byte prop = Lzma2Enc_WriteProperties(enc);
       if (res == SZ_OK) {
@@ -511,6 +511,16 @@ Result<> write_7z(ByteFile& out, std::vector<ArchiveItem> items, const ArchiveSe
 
   if (!out.write(header)) return fail("cannot write the archive");
   return write_start_header(out, streams_end, header);
+}
+
+std::uint64_t lzma2_block_size(int level) {
+  CLzmaEncProps p;
+  LzmaEncProps_Init(&p);
+  p.level = level;
+  LzmaEncProps_Normalize(&p);
+  constexpr std::uint64_t kMiB = 1u << 20;
+  const std::uint64_t block = std::clamp<std::uint64_t>(std::uint64_t{p.dictSize} * 4, kMiB, 256 * kMiB);
+  return std::max<std::uint64_t>(block, p.dictSize + kMiB - 1) / kMiB * kMiB;
 }
 
 Result<std::vector<ArchiveItem>> folder_items(const std::string& root) {

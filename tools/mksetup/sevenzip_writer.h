@@ -4,7 +4,7 @@
 // password and the content instead, so the same input always gives the same bytes.
 //
 // What it writes: one solid folder of x86 executables (BCJ, then LZMA2) and one of everything
-// else (LZMA2), or stored data at level 0; with a password, every folder and the header
+// else (LZMA2, in independent blocks of lzma2_block_size), or stored data at level 0; with a password, every folder and the header
 // (LZMA) are encrypted with 7zAES (AES-256-CBC, key = SHA-256 over 2^19 rounds). No times and
 // no attributes are stored.
 #pragma once
@@ -40,6 +40,13 @@ struct ArchiveSettings {
 // group by name), so the order the caller lists them in does not matter. A source that cannot
 // be read, or that changes size while it is read, fails the archive.
 Result<> write_7z(ByteFile& out, std::vector<ArchiveItem> items, const ArchiveSettings& settings);
+
+// The size of the independent blocks LZMA2 payloads are written in, so that the installer can
+// decode them on several threads: four times the dictionary 7-Zip's encoder takes for the level
+// (1 MiB to 256 MiB, whole MiB), as 7-Zip itself splits a stream it compresses on several
+// threads. It depends on the level alone, so a package's bytes do not depend on the machine that
+// built it.
+std::uint64_t lzma2_block_size(int level);
 
 // The items for a folder tree: every file and folder below `root`, names relative to it.
 // Symbolic links are followed; anything else that is not a file or folder is an error.

@@ -75,23 +75,29 @@ TEST_P(Matrix, ExtractsWhat7ZipExtracts) {
   bool volumes = fs::exists(dir / "t.7z.001");
   if (volumes) archive = dir / "t.7z.001";
   reference_extract(archive, dir / "ref", c.password);
-  // The installer's command form: names "*", password always given (empty as two quotes).
-  RunResult r = sevenzip("x  \"" + archive.string() + "\" -hide -y \"" + (dir / "out").string() + "/\" *  -p\"" +
-                         c.password + "\"");
-  ASSERT_EQ(r.exit_code, 0) << r.out;
-  auto ours = read_tree(dir / "out");
   auto ref = read_tree(dir / "ref");
-  EXPECT_EQ(ours.size(), ref.size());
-  for (const auto& [path, bytes] : ref) {
-    auto it = ours.find(path);
-    ASSERT_NE(it, ours.end()) << path;
-    EXPECT_TRUE(it->second == bytes) << path << " differs";
+  // One thread, and the block decoder on four (used then for every LZMA2 stream, one block or
+  // many).
+  for (std::string threads : {"-mmt1", "-mmt4"}) {
+    SCOPED_TRACE(threads);
+    fs::path out = dir / ("out" + threads);
+    // The installer's command form: names "*", password always given (empty as two quotes).
+    RunResult r = sevenzip("x  \"" + archive.string() + "\" -hide -y \"" + out.string() + "/\" *  -p\"" +
+                           c.password + "\" " + threads);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    auto ours = read_tree(out);
+    EXPECT_EQ(ours.size(), ref.size());
+    for (const auto& [path, bytes] : ref) {
+      auto it = ours.find(path);
+      ASSERT_NE(it, ours.end()) << path;
+      EXPECT_TRUE(it->second == bytes) << path << " differs";
+    }
+    // Modification times as 7-Zip sets them.
+    struct stat a {}, b {};
+    ASSERT_EQ(stat((dir / "ref/readme.txt").c_str(), &a), 0);
+    ASSERT_EQ(stat((out / "readme.txt").c_str(), &b), 0);
+    EXPECT_EQ(a.st_mtime, b.st_mtime);
   }
-  // Modification times as 7-Zip sets them.
-  struct stat a {}, b {};
-  ASSERT_EQ(stat((dir / "ref/readme.txt").c_str(), &a), 0);
-  ASSERT_EQ(stat((dir / "out/readme.txt").c_str(), &b), 0);
-  EXPECT_EQ(a.st_mtime, b.st_mtime);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
                       MatrixCase{"aes", {u8(u8"-p密码 pw")}, u8(u8"密码 pw")},
                       MatrixCase{"aes_header", {"-pSecret", "-mhe=on", "-mx9"}, "Secret"},
                       MatrixCase{"aes_non_solid", {"-pSecret", "-ms=off"}, "Secret"},
-                      MatrixCase{"volumes", {"-v100k"}, ""}),
+                      MatrixCase{"volumes", {"-v100k"}, ""},
+                      // LZMA2 in independent blocks of 256 KiB, as packages are written for
+                      // parallel decoding: plain, behind BCJ2, and encrypted.
+                      MatrixCase{"lzma2_blocks", {"-m0=LZMA2:c=256k"}, ""},
+                      MatrixCase{"bcj2_blocks", {"-mx9", "-m0=LZMA2:c=256k"}, ""},
+                      MatrixCase{"aes_blocks", {"-pSecret", "-m0=LZMA2:c=256k"}, "Secret"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -111,6 +111,48 @@ TEST(Failures, CorruptDataDeletesOnlyTheBrokenFile) {
   }
 }
 
+// The block decoder (four threads) against one thread on a solid stream of 64 KiB blocks: the
+// same return value, the same files left, the same progress reports (every file's begin, the
+// bytes reported for it, the end), for a damaged block, a wrong password and a full disk.
+TEST(Failures, BlockDecoderFailsAsOneThreadDoes) {
+  fs::path dir = scratch(test_name());
+  for (char name = 'a'; name <= 'f'; ++name) write_file(dir / "src" / (std::string(1, name) + ".txt"), words(150000, name));
+  make_archive(dir / "t.7z", dir / "src", {"-m0=LZMA2:c=64k", "-pright"});
+  std::string bytes = read_file(dir / "t.7z");
+  bytes[32 + bytes.size() / 3] ^= 0x20;  // in the packed data of the third or fourth file
+  write_file(dir / "damaged.7z", bytes);
+  struct Case {
+    const char* name;
+    const char* archive;
+    const char* password;
+    const char* file_limit;  // ulimit -f, in 512-byte blocks
+    unsigned code;
+  };
+  const Case cases[] = {
+      {"damaged", "damaged.7z", "right", "unlimited", 0x800A},  // bad data in an encrypted folder
+      {"wrong-password", "t.7z", "wrong", "unlimited", 0x800A},
+      {"full-disk", "t.7z", "right", "200", 0x8013},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, RunResult> runs;
+    for (std::string threads : {"-mmt1", "-mmt4"}) {
+      fs::path out = dir / (std::string(c.name) + threads);
+      runs[threads] = run({"/bin/sh", "-c", std::string("trap '' XFSZ; ulimit -f ") + c.file_limit + "; exec \"$0\" --progress \"$1\"",
+                           SEVENZIP_EXE, extract_cmd(dir / c.archive, out, c.password) + " " + threads});
+      EXPECT_EQ(api_code(runs[threads]), c.code) << runs[threads].out;
+    }
+    auto shown = [&](const std::string& threads) {
+      std::string text = runs[threads].out;
+      for (std::size_t at; (at = text.find(threads)) != std::string::npos;) text.erase(at, threads.size());
+      return text;
+    };
+    EXPECT_EQ(shown("-mmt1"), shown("-mmt4"));
+    EXPECT_EQ(files_in(dir / (std::string(c.name) + "-mmt1")), files_in(dir / (std::string(c.name) + "-mmt4")));
+  }
+  EXPECT_FALSE(files_in(dir / "damaged-mmt1").empty());  // the files before the damage came out
+}
+
 TEST(Failures, UnsupportedMethodWritesNothingOfThatFolder) {
   fs::path dir = scratch(test_name());
   fs::path a = two_file_archive(dir, {"-m0=BZip2"});

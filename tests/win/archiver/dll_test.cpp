@@ -229,4 +229,50 @@ TEST_F(Dll, ReplacesAReadOnlyFile) {
   EXPECT_EQ(read_all(target), "small file\n");
 }
 
+// A stream of independent blocks is decoded on the machine's threads (or on the number the
+// command names), yet the files and every callback, on the caller's thread, are those of one
+// thread. While the engine waits for its threads it repeats the last report unchanged (so the
+// caller's window keeps answering); such repeats are not counted as different progress.
+TEST_F(Dll, BlocksDecodedOnThreadsGiveTheSameFilesAndCallbacks) {
+  ASSERT_TRUE(set_owner(nullptr, record_progress));
+  std::vector<std::vector<std::string>> seen;
+  for (const char* threads : {" -mmt1", "", " -mmt4"}) {
+    remove_tree(out_);
+    g_calls.clear();
+    ASSERT_EQ(seven_zip(nullptr, (command(data_dir() + L"blocks.7z", "") + threads).c_str(), nullptr, 0), 0) << threads;
+    for (const wchar_t* rel : {L"big.txt", L"sub\\small.txt", L"中文目录\\说明.txt"})
+      EXPECT_EQ(read_all(out_ + rel), read_all(data_dir() + L"src\\" + rel)) << threads << gbk(rel);
+    std::vector<std::string> calls;
+    for (const auto& c : g_calls) {
+      EXPECT_EQ(c.thread, GetCurrentThreadId());
+      std::string call = std::to_string(c.state) + " " + std::to_string(c.size) + " " + std::to_string(c.written) + " " + c.dest;
+      if (calls.empty() || calls.back() != call) calls.push_back(call);
+    }
+    seen.push_back(calls);
+  }
+  EXPECT_GT(seen[0].size(), 5u);
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_EQ(seen[2], seen[0]);
+  EXPECT_TRUE(kill_owner(nullptr));
+}
+
+// While the engine waits for a block, it repeats the begun file's report with nothing written
+// yet, so the caller's window keeps answering; and the caller can cancel there.
+TEST_F(Dll, WaitingForABlockKeepsCallingBackAndCanBeCancelled) {
+  struct Cancel {
+    static BOOL CALLBACK at_a_repeat(HWND h, UINT m, UINT state, LPVOID info) {
+      record_progress(h, m, state, info);
+      return !(state == 1 && g_calls.back().written == 0);  // a real report has bytes written
+    }
+  };
+  ASSERT_TRUE(set_owner(nullptr, Cancel::at_a_repeat));
+  EXPECT_EQ(seven_zip(nullptr, (command(data_dir() + L"slow.7z", "") + " -mmt2").c_str(), nullptr, 0), 0x8020);
+  ASSERT_GE(g_calls.size(), 2u);
+  EXPECT_EQ(g_calls[0].state, 0u);
+  EXPECT_EQ(g_calls[1].state, 1u);
+  EXPECT_EQ(g_calls[1].written, 0u);
+  EXPECT_EQ(read_all(out_ + L"data.txt"), "<missing>");
+  EXPECT_TRUE(kill_owner(nullptr));
+}
+
 }  // namespace

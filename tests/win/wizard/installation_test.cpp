@@ -163,6 +163,23 @@ TEST_F(Installation, AFileNameHandedToAHookStaysValidForTheRestOfTheRun) {
   for (std::size_t i = 0; i < addresses.size(); ++i) EXPECT_STREQ(addresses[i], files[i + 1].c_str());
 }
 
+// A payload of many small files: the list is filled a batch at a time, yet shows every file in
+// order, the last one selected and in the status text.
+TEST_F(Installation, ManySmallFilesAllReachTheList) {
+  WizardRun run("qvx_install_many");
+  ASSERT_NO_FATAL_FAILURE(start(run, "payload.7z"));
+  SetupState& s = run.state;
+  s.install_dir = "C:\\P";
+  constexpr int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i) installation_progress(s, "C:\\P\\f" + std::to_string(i) + ".txt", i * 100 / kFiles);
+  installation_progress(s, "", 100);
+  const Control list = run[w::kStatusList];
+  ASSERT_EQ(list.list_count(), kFiles - 1);  // the first name only seeds the list
+  for (int i = 1; i < kFiles; i += 499) EXPECT_EQ(list.list_item(i - 1), "抽取: f" + std::to_string(i) + ".txt");
+  EXPECT_EQ(list.list_selected(), kFiles - 2);
+  EXPECT_EQ(run[w::kStatusLabel].text(), "抽取: f" + std::to_string(kFiles - 1) + ".txt");
+}
+
 TEST_F(Installation, FailedExtractionIsReportedNotCelebrated) {
   const struct {
     const char* archive;
