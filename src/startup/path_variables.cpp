@@ -44,6 +44,13 @@ Text special_folder(int number) {
   }
 }
 
+Text quick_launch_folder() {
+  const Text profile = environment(L"userprofile");
+  const Text roaming = profile + "\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch";
+  if (directory_exists(roaming)) return roaming;
+  return profile + "\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
+}
+
 int windows_major_version() {
   const DWORD v = GetVersion();
   const unsigned major = LOBYTE(LOWORD(v));
@@ -62,12 +69,7 @@ Text resolve_variable(const SetupState& s, std::string_view name, std::string_vi
   if (name == "%WindowsDir%") return normalise_path(special_folder(10));
   if (name == "%MenuDir%") return normalise_path(special_folder(6));
   if (name == "%Desktop%") return normalise_path(special_folder(3));
-  if (name == "%QuickLaunch%") {
-    const char* sub = windows_major_version() <= 6
-                          ? "\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch"
-                          : "\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch";
-    return environment(L"userprofile") + sub;
-  }
+  if (name == "%QuickLaunch%") return quick_launch_folder();
   if (name == "%UserProfile%") return environment(L"userprofile");
   if (name == "%InstallPath%") return "%InstallPath%";
   return Text(stored);
