@@ -14,6 +14,9 @@
 namespace qvx {
 
 class PictureObject;  // the picture-control kit's object (platform layer)
+namespace ini {
+class Table;
+}
 
 using WindowHandle = std::uintptr_t;
 using RoutineAddress = std::uintptr_t;  // 0 = none
@@ -86,11 +89,17 @@ struct SetupState {
   // A setup package whose configuration block is missing or does not unpack (mode tag "qvx-1"
   // all the same): it cannot be installed and must not show an empty wizard.
   bool package_damaged = false;
+  // Another setup of the product held the claim when mode selection asked (before the payload
+  // was copied out): this run only says so.
+  bool setup_already_running = false;
   Text config_archive_password;
   Text payload_archive_path;
   Text install_mode;
   std::int32_t show_finish_page = 0;
   Bytes uninstall_data;
+  // data.ini of config_dir parsed once: every setting is looked up in it (see startup/config.h).
+  mutable std::shared_ptr<const ini::Table> data_ini_table;
+  mutable Text data_ini_table_dir;  // the config_dir it was read from
 
   // Product, paths and passwords
   Text product_name;

@@ -9,10 +9,10 @@
 #include "platform/files.h"
 #include "platform/picture.h"
 #include "platform/run_log.h"
+#include "platform/run_temporaries.h"
 #include "platform/text_convert.h"
 #include "startup/archiver_client.h"
 #include "startup/mode_selection.h"
-#include "startup/single_instance.h"
 #include "uninstall/uninstall_window.h"
 #include "uninstall/uninstaller_start.h"
 #include "wizard/wizard.h"
@@ -62,7 +62,6 @@ WizardServices program_services() {
   services.install = install;
   services.cleanup_temporary_files = cleanup_temporary_files;
   services.open_uninstall_window = open_uninstall_window;
-  services.claim_single_instance = [](const Text& product_name) { return claim_setup_instance(product_name); };
   return services;
 }
 
@@ -112,6 +111,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return qvx::kExitFailed;
   }
   const int exit_code = qvx::start_up();
+  qvx::remove_run_temporaries();
   qvx::log_exit_code(exit_code);
   return exit_code;
 }
