@@ -56,9 +56,10 @@ class Procedure : public ::testing::Test {
     ini = ini::set_value(ini, "卸载时运行命令", "是否外部运行1", "假");
     ini = ini::set_value(ini, "卸载时运行命令", "参数运行文件名1", "touch_marker.exe 已运行.txt");
     ini = ini::set_value(ini, "卸载时运行命令", "是否等待返回1", "真");
-    // An external command with arguments, handed over as written.
+    // An external command with arguments, handed over as written (enclosed in quotes as a whole
+    // it was one program name that does not exist).
     ini = ini::set_value(ini, "卸载时运行命令", "是否外部运行2", "真");
-    ini = ini::set_value(ini, "卸载时运行命令", "参数运行文件名2", "\"" + dir / "touch_marker.exe" + "\" 外部已运行.txt");
+    ini = ini::set_value(ini, "卸载时运行命令", "参数运行文件名2", "cmd.exe /c type nul > \"" + dir / "外部已运行.txt" + "\"");
     ini = ini::set_value(ini, "卸载时运行命令", "是否等待返回2", "真");
     ASSERT_TRUE(write_file(dir / "uninst.ini", ini));
 
