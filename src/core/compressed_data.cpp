@@ -53,6 +53,30 @@ Bytes decompress_data(std::string_view stored) {
   return out;
 }
 
+Bytes store_data(std::string_view data) {
+  Bytes out;
+  out.reserve(8 + 2 + data.size() + 5 * (data.size() / 65535 + 1) + 4);
+  for (unsigned char m : kCompressedDataMagic) out.push_back(static_cast<char>(m));
+  auto put_le = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put_le(static_cast<std::uint32_t>(data.size()), 4);
+  out.append("\x78\x01", 2);  // deflate, 32 KiB window, no preset dictionary, fastest
+  std::size_t at = 0;
+  do {
+    const std::size_t n = std::min<std::size_t>(data.size() - at, 65535);
+    out.push_back(at + n == data.size() ? '\x01' : '\x00');  // BFINAL, BTYPE 00 (stored)
+    put_le(static_cast<std::uint32_t>(n), 2);
+    put_le(static_cast<std::uint32_t>(~n & 0xFFFF), 2);
+    out.append(data.substr(at, n));
+    at += n;
+  } while (at < data.size());
+  const uLong sum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()),
+                            static_cast<uInt>(data.size()));
+  for (int i = 3; i >= 0; --i) out.push_back(static_cast<char>((sum >> (8 * i)) & 0xFF));
+  return out;
+}
+
 Bytes gunzip(std::string_view member, std::size_t max_size) {
   if (member.size() < 18 || member.size() > std::numeric_limits<uInt>::max()) return {};
   Bytes out;

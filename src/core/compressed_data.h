@@ -19,6 +19,10 @@ Bytes decompress_data(std::string_view stored);
 // behind the member, or more than max_size bytes of output.
 Bytes gunzip(std::string_view member, std::size_t max_size);
 
+// The compressed-data form of data in stored (uncompressed) deflate blocks: what the stub writes
+// back after substituting a file, without linking any deflate code.
+Bytes store_data(std::string_view data);
+
 // The stored form of data, deflated at the given zlib level (the package builder's side).
 Bytes compress_data(std::string_view data, int level = 9);
 

@@ -4,6 +4,8 @@
 // docs/configuration.md documents every one of them (a test holds the two together).
 #pragma once
 
+#include "core/config_limits.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -93,7 +95,7 @@ inline constexpr std::string_view kOptionCaption = "选项标题";
 
 // The most numbered entries a section may have: a count read from the file is capped here
 // before it drives a loop.
-inline constexpr int kMaxNumberedEntries = 10000;
+inline constexpr int kMaxNumberedEntries = kMaxConfiguredEntries;
 
 // ---- GUItext.ini: the records of the page texts, in lookup order ---------------------------
 inline constexpr std::string_view kGuiTextRecords[] = {

@@ -92,6 +92,14 @@ std::string_view cut(std::string_view s, std::size_t n) {
   return s.substr(0, keep);
 }
 
+Text lower_ascii(std::string_view s) {
+  Text out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string_view trim(std::string_view s) {
@@ -100,16 +108,35 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-Text get_value(std::string_view file, std::string_view section, std::string_view key,
-               std::size_t buffer_size) {
-  const auto lines = parse(file);
-  const Found f = find(lines, section, key);
-  if (!f.key || !lines[*f.key].value) return {};
-  std::string_view v = *lines[*f.key].value;
+Table::Table(std::string_view file) {
+  std::unordered_map<Text, std::optional<Text>>* current = nullptr;
+  for (const Line& l : parse(file)) {
+    if (l.is_section) {
+      // A repeated section name is never looked into: the first one answers.
+      auto [at, fresh] = sections_.try_emplace(lower_ascii(l.name));
+      current = fresh ? &at->second : nullptr;
+    } else if (current && !l.text.empty()) {
+      auto value = l.value ? std::optional<Text>(Text(*l.value)) : std::nullopt;
+      current->try_emplace(lower_ascii(l.name), std::move(value));
+    }
+  }
+}
+
+Text Table::get(std::string_view section, std::string_view key, std::size_t buffer_size) const {
+  const auto s = sections_.find(lower_ascii(trim(section)));
+  if (s == sections_.end()) return {};
+  const auto k = s->second.find(lower_ascii(trim(key)));
+  if (k == s->second.end() || !k->second) return {};
+  std::string_view v = *k->second;
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
     v = v.substr(1, v.size() - 2);
   }
   return Text(cut(v, buffer_size));
+}
+
+Text get_value(std::string_view file, std::string_view section, std::string_view key,
+               std::size_t buffer_size) {
+  return Table(file).get(section, key, buffer_size);
 }
 
 std::vector<Text> section_names(std::string_view file, std::size_t buffer_size) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/text.h"
@@ -19,6 +21,21 @@ inline constexpr std::size_t kSectionNamesBufferSize = 204800;
 // The text without the blanks an INI reader ignores around names and values (space, tab, line
 // breaks, vertical tab, form feed and the end-of-file mark 0x1A).
 std::string_view trim(std::string_view s);
+
+// A file parsed once for many lookups: a configuration reads hundreds of numbered keys, and
+// parsing the whole file for each of them made a large one take minutes. get answers exactly as
+// get_value on the same bytes.
+class Table {
+ public:
+  Table() = default;
+  explicit Table(std::string_view file);
+  Text get(std::string_view section, std::string_view key, std::size_t buffer_size = kValueBufferSize) const;
+
+ private:
+  // The first section of each name, and in it the first line of each key name (both ASCII
+  // lower-cased); a key line without "=" has no value.
+  std::unordered_map<Text, std::unordered_map<Text, std::optional<Text>>> sections_;
+};
 
 // The value of key in the first section named section: names compare without regard to ASCII
 // letter case and with blanks around them ignored; blanks around the value and one pair of

@@ -14,6 +14,9 @@
 namespace qvx {
 
 class PictureObject;  // the picture-control kit's object (platform layer)
+namespace ini {
+class Table;
+}
 
 using WindowHandle = std::uintptr_t;
 using RoutineAddress = std::uintptr_t;  // 0 = none
@@ -100,11 +103,17 @@ struct SetupState {
   // the real cause, and "damaged" only when the package bytes are at fault.
   StartFailure start_failure = StartFailure::damaged;
   std::uint32_t start_failure_system_error = 0;  // the system's code behind a cause, 0 if none
+  // Another setup of the product held the claim when mode selection asked (before the payload
+  // was copied out): this run only says so.
+  bool setup_already_running = false;
   Text config_archive_password;
   Text payload_archive_path;
   Text install_mode;
   std::int32_t show_finish_page = 0;
   Bytes uninstall_data;
+  // data.ini of config_dir parsed once: every setting is looked up in it (see startup/config.h).
+  mutable std::shared_ptr<const ini::Table> data_ini_table;
+  mutable Text data_ini_table_dir;  // the config_dir it was read from
 
   // Product, paths and passwords
   Text product_name;

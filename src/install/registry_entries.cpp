@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/config_names.h"
+#include "core/config_limits.h"
 #include "core/keyed_records.h"
 #include "core/registry_file.h"
 #include "core/registry_path.h"
@@ -146,7 +147,7 @@ void write_registry_entries(SetupState& s) {
   if (s.registry_data.empty()) return;
 
   const std::string_view data = s.registry_data;
-  const std::int32_t n = leading_int(record(data, "num"));
+  const std::int32_t n = capped_count(record(data, "num"));
   Text removal;
   for (std::int32_t i = 1; i <= n; ++i) {
     const Text number = dec(i);

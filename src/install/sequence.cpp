@@ -9,6 +9,7 @@
 #include "install/shortcuts.h"
 #include "platform/files.h"
 #include "platform/process_end.h"
+#include "platform/run_temporaries.h"
 #if QVX_HAVE_UNINSTALLER
 #include "uninstall/generation.h"
 #endif
@@ -25,13 +26,10 @@ constexpr int kExitFailed = 2;
 }  // namespace
 
 void cleanup_temporary_files(SetupState& s, bool with_payload_copy) {
-  if (with_payload_copy && !s.payload_archive_path.empty() && contains(s.payload_archive_path, temp_dir())) {
-    delete_file(s.payload_archive_path);
-  }
-  const Text own_dir = exe_dir();
-  if (!s.config_dir.empty() && s.config_dir != own_dir + "\\" && s.config_dir != own_dir) {
-    remove_tree(s.config_dir);
-  }
+  // Only what this run made goes: the package itself, volumes (wherever they lie, an archive
+  // tool's folder in the temporary folder included) and a test run's own folder never do.
+  if (with_payload_copy) remove_temporary(s.payload_archive_path);
+  remove_temporary(s.config_dir);
 }
 
 void install(SetupState& s) {

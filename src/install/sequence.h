@@ -13,9 +13,9 @@ namespace qvx {
 // after a complete installation, 2 after a failed extraction.
 void install(SetupState& s);
 
-// Removes the temporary files of the run: the configuration directory (unless it is the
-// program's own directory) and, with with_payload_copy, a payload copied into the temporary
-// directory.
+// Removes the temporary files of the run: the configuration directory and, with
+// with_payload_copy, the payload copied out of the package. Only what this run made is removed
+// (run_temporaries.h); whatever is left goes when the process ends.
 void cleanup_temporary_files(SetupState& s, bool with_payload_copy);
 
 }  // namespace qvx

@@ -36,7 +36,7 @@ unique_bstr make_bstr(std::string_view gbk) { return unique_bstr(SysAllocString(
 // A shell folder with its trailing backslash; empty when the system cannot say. The folder is
 // neither created nor required to exist: a fresh profile may not have its Programs folder yet,
 // and the comparisons with the shortcut locations need its path all the same.
-Text special_folder(int csidl) {
+Text shell_folder_path(int csidl) {
   wchar_t buf[MAX_PATH + 1] = {};
   if (FAILED(SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr,
                               SHGFP_TYPE_CURRENT, buf))) {
@@ -45,13 +45,6 @@ Text special_folder(int csidl) {
   Text t = narrow(buf);
   if (!t.empty() && !ends_with_char(t, '\\')) t.push_back('\\');
   return t;
-}
-
-Text environment(const wchar_t* name) {
-  wchar_t buf[32768];
-  const DWORD n = GetEnvironmentVariableW(name, buf, static_cast<DWORD>(std::size(buf)));
-  if (n == 0 || n >= std::size(buf)) return {};
-  return narrow(std::wstring_view(buf, n));
 }
 
 // Removes the directories below dir that hold no file anywhere, then dir itself when it is
@@ -190,21 +183,14 @@ void taskbar_pin(const Text& folder, const Text& file, bool pin) {
   invoke_item_verb(folder, file, shell_verb_text(pin));
 }
 
-Text quick_launch_folder() {
-  const Text profile = environment(L"userprofile");
-  const Text roaming = profile + "\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch";
-  if (directory_exists(roaming)) return roaming;
-  return profile + "\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
-}
-
 void create_shortcuts(SetupState& s, const std::array<int, 3>& tree_options) {
   const ShortcutOptions options = shortcut_options(s.template_shortcut_choice.str(), tree_options);
   const Text install_dir = s.install_dir.str();
   if (options[2] == 1 && !s.main_program.empty()) taskbar_pin(install_dir, s.main_program, true);
 
-  const Text programs = special_folder(CSIDL_PROGRAMS);
+  const Text programs = shell_folder_path(CSIDL_PROGRAMS);
   const Text group = programs + s.product_name;
-  const ShortcutFolders folders{normalise_path(special_folder(CSIDL_DESKTOPDIRECTORY)),
+  const ShortcutFolders folders{normalise_path(shell_folder_path(CSIDL_DESKTOPDIRECTORY)),
                                 normalise_path(group), normalise_path(quick_launch_folder())};
 
   for (ShortcutRecord& r : s.shortcut_list) {

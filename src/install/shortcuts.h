@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/setup_state.h"
+#include "startup/path_variables.h"  // quick_launch_folder
 
 namespace qvx {
 
@@ -28,8 +29,5 @@ int invoke_item_verb(const Text& folder, const Text& file, const Text& verb_name
 
 // The names of the shell item's verbs, in the shell's order.
 std::vector<Text> item_verb_names(const Text& folder, const Text& file);
-
-// The quick-launch folder: the AppData form when it exists as a directory, else the older form.
-Text quick_launch_folder();
 
 }  // namespace qvx

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/archive_signature.h"
@@ -91,16 +92,39 @@ Bytes read_file(std::string_view path) {
   return out;
 }
 
-bool write_file(std::string_view path, std::string_view bytes) {
-  unique_file h(CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return false;
+namespace {
+bool write_all(HANDLE h, std::string_view bytes) {
   std::size_t total = 0;
   while (total < bytes.size()) {
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - total, 1u << 30));
     DWORD put = 0;
-    if (!WriteFile(h.get(), bytes.data() + total, chunk, &put, nullptr) || put == 0) return false;
+    if (!WriteFile(h, bytes.data() + total, chunk, &put, nullptr) || put == 0) return false;
     total += put;
+  }
+  return true;
+}
+}  // namespace
+
+bool write_file(std::string_view path, std::string_view bytes) {
+  // The bytes go to a new file beside the target, which replaces the target only once it is
+  // whole: a write that fails part-way (a full disk) leaves the old file as it was, never a
+  // truncated one. The new name is created, never opened: nothing that already lies there is
+  // written through.
+  const std::wstring target = widen(path);
+  std::wstring fresh;
+  unique_file h;
+  for (unsigned attempt = 0; attempt < 16 && !h; ++attempt) {
+    fresh = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount() + attempt) +
+            L".new";
+    h.reset(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  if (!h) return false;
+  const bool written = write_all(h.get(), bytes) && FlushFileBuffers(h.get());
+  h.reset();
+  if (!written || !MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(fresh.c_str());
+    return false;
   }
   return true;
 }

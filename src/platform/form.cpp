@@ -1,6 +1,7 @@
 #include "platform/form.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 
@@ -752,6 +753,17 @@ LRESULT CALLBACK control_subclass(HWND hwnd, UINT message, WPARAM wp, LPARAM lp,
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: {
       Form::Node* n = impl->at(impl->find(hwnd));
+      if (message == WM_LBUTTONDBLCLK && n && n->kind == Kind::tree) {
+        // The tree flips a check box again on the double-click's second press, and reports it as
+        // no click at all: the box ended as before and its group never heard of it. The first
+        // press already toggled it, so a double-click is that one toggle.
+        TVHITTESTINFO hit{};
+        hit.pt = POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        if (SendMessageW(hwnd, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)) &&
+            (hit.flags & TVHT_ONITEMSTATEICON)) {
+          return 0;
+        }
+      }
       // Labels that take mouse events, and the page background, move the window when asked to.
       if (message == WM_LBUTTONDOWN && n && (n->kind == Kind::label || (n->kind == Kind::tab && n->headerless)) &&
           impl->begin_drag()) {

@@ -4,6 +4,7 @@
 
 #include "core/temp_name.h"
 #include "platform/files.h"
+#include "platform/run_temporaries.h"
 #include "platform/text_convert.h"
 
 namespace qvx {
@@ -27,6 +28,7 @@ Text fresh_temp_name_in(std::string_view dir) {
 Text copy_payload_block(std::string_view path, const blocks::ProgressFn& progress) {
   const Text dir = temp_dir();
   const Text copy_path = dir + fresh_temp_name_in(dir) + ".7zqvx";
+  remember_temporary(copy_path);
   // The file starts as one 0x00 byte, so a package without a payload block leaves a file that
   // is no archive rather than none at all.
   if (!write_file(copy_path, std::string_view("\0", 1))) return copy_path;

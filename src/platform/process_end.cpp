@@ -4,6 +4,7 @@
 
 #include "platform/private_folder.h"
 #include "platform/run_log.h"
+#include "platform/run_temporaries.h"
 
 namespace qvx {
 namespace {
@@ -12,6 +13,7 @@ std::function<void(int)> g_handler;
 
 void end_process(int exit_code) {
   log_exit_code(exit_code);
+  remove_run_temporaries();
   if (g_handler) {
     g_handler(exit_code);
     return;

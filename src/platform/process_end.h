@@ -7,7 +7,8 @@
 
 namespace qvx {
 
-// Ends the process with the exit code, or hands the code to the installed handler.
+// Removes what the run put into the temporary folder (run_temporaries.h), then ends the process
+// with the exit code, or hands the code to the installed handler.
 void end_process(int exit_code);
 
 // Installs a handler in place of the real ending (tests); an empty handler restores it.

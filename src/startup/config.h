@@ -5,16 +5,24 @@
 #include <string_view>
 
 #include "core/config_names.h"
+#include "core/ini.h"
+
 #include "core/setup_state.h"
 
 namespace qvx {
 
 inline constexpr std::string_view kMainSection = config_names::kMainSection;
 
+// data.ini of config_dir, parsed on first use and kept until config_dir changes or
+// forget_data_ini is called (after the program rewrote the file).
+const ini::Table& data_ini(const SetupState& s);
+void forget_data_ini(const SetupState& s);
+
 // A value of the main section "Zorv软件安装配置" of data.ini.
 Text read_data_ini_value(const SetupState& s, std::string_view key);
 
-// A value of any section of an INI file in the configuration directory.
+// A value of any section of an INI file in the configuration directory (data.ini through its
+// parsed table).
 Text read_config_ini(const SetupState& s, std::string_view file, std::string_view section,
                      std::string_view key);
 

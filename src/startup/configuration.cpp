@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
+#include "core/compressed_data.h"
 #include "core/ini.h"
 #include "core/md5_text.h"
 #include "core/variable_substitution.h"
 #include "platform/files.h"
 #include "platform/package_file.h"
 #include "platform/private_folder.h"
+#include "platform/run_temporaries.h"
 #include "startup/archiver_client.h"
 #include "startup/config.h"
 #include "startup/path_variables.h"
@@ -16,7 +18,29 @@ namespace qvx {
 namespace {
 constexpr std::string_view kSubstitutedFiles[] = {config_names::kDataIni, config_names::kRegistryFile,
                                                   config_names::kDllCallsFile, config_names::kGuiTextFile};
+// Every file the program reads from the configuration directory.
+constexpr const char* kConfigurationFiles[] = {
+    "data.ini", "GUItext.ini", "variable.ini", "var_data.ini", "QVXREG.db", "QVXDLL.db", "QVXDLL_s.ini",
+    "界面图片.jpg", "界面小图片.jpg", "界面大图片.jpg", "界面安装时图像.jpg", "卸载程序图标.ico"};
+
+// A fresh directory of this run in the temporary folder, as config_dir, closed to the user's
+// other programs: the DLL images and registry data put there are loaded and imported later by
+// this elevated process. False, with the system's error kept and config_dir a fresh name there
+// (for the messages), when it cannot be made.
+bool make_configuration_directory(SetupState& s) {
+  const Text temp = temp_dir();
+  const Text folder = make_private_temp_folder(temp);
+  if (folder.empty()) {
+    const DWORD e = GetLastError();
+    s.config_dir = temp + fresh_temp_name_in(temp) + "\\";
+    SetLastError(e);
+    return false;
+  }
+  s.config_dir = folder + "\\";
+  remember_temporary(s.config_dir);
+  return true;
 }
+}  // namespace
 
 Text configuration_password() {
   HRSRC res = FindResourceW(nullptr, MAKEINTRESOURCEW(250), L"KEY");
@@ -52,16 +76,10 @@ bool unpack_configuration(SetupState& s, const Bytes& block) {
     s.start_failure_system_error = system_error;
     return false;
   };
-  const Text temp = temp_dir();
-  // A folder of its own, fresh and closed to the user's other programs: the DLL images and
-  // registry data unpacked here are loaded and imported later by this elevated process.
-  const Text folder = make_private_temp_folder(temp);
-  if (folder.empty()) {
+  if (!make_configuration_directory(s)) {
     const DWORD e = GetLastError();
-    s.config_dir = temp + fresh_temp_name_in(temp) + "\\";
     return fail(temp_failure_cause(e), e);
   }
-  s.config_dir = folder + "\\";
   const Text archive = s.config_dir + "data.7z";
   if (!write_file(archive, block)) {
     const DWORD e = GetLastError();
@@ -78,7 +96,27 @@ bool unpack_configuration(SetupState& s, const Bytes& block) {
   return fail(StartFailure::damaged, 0);
 }
 
+bool copy_loose_configuration(SetupState& s) {
+  const Text loose = s.config_dir;
+  if (!make_configuration_directory(s)) {
+    s.config_dir = loose;
+    return false;
+  }
+  for (const char* name : kConfigurationFiles) {
+    if (!file_exists(loose + name)) continue;
+    if (!write_file(s.config_dir + name, read_file(loose + name))) {
+      remove_temporary(s.config_dir);
+      s.config_dir = loose;
+      return false;
+    }
+  }
+  return true;
+}
+
 void substitute_configuration_variables(SetupState& s) {
+  // The author's loose files beside a bare stub are never rewritten: their placeholders would be
+  // this machine's folders for good, and so in the next package built from them.
+  if (s.config_dir == exe_dir() + "\\") return;
   const Bytes variable_ini = read_config_file(s, config_names::kVariableFile);
   const std::vector<Text> names = ini::section_names(variable_ini);
   if (names.empty()) return;
@@ -96,11 +134,18 @@ void substitute_configuration_variables(SetupState& s) {
   for (const Text& name : names) {
     variables.push_back({name, resolve_variable(s, name, ini::get_value(variable_ini, name, config_names::kVariableValueKey))});
   }
+  // Registry values are substituted in their plain form: a placeholder inside the packed bytes
+  // is never found. The file is packed again (stored blocks) for its reader.
+  Bytes& registry = files[1];
+  const Bytes plain_registry = registry.empty() ? Bytes() : decompress_data(registry);
+  if (!plain_registry.empty()) registry = plain_registry;
   substitute_variables(files, variables, var_data);
+  if (!plain_registry.empty()) registry = store_data(registry);
   for (std::size_t i = 0; i < files.size(); ++i) {
     // A file that cannot be written keeps its unpacked form; a missing one stays missing.
     if (present[i]) (void)write_file(s.config_dir + Text(kSubstitutedFiles[i]), files[i]);
   }
+  forget_data_ini(s);
 }
 
 }  // namespace qvx

@@ -14,12 +14,18 @@ bool unpack_configuration(SetupState& s, const Bytes& block);
 
 // The cause a system error code stands for when a file in the temporary folder fails.
 StartFailure temp_failure_cause(std::uint32_t system_error);
+// Test mode beside loose configuration files: copies them from config_dir (the program's own
+// directory) into a fresh directory of this run in the temporary folder and makes that
+// config_dir, so that the substitution never writes beside the program. False (config_dir
+// unchanged) when the copy could not be made.
+bool copy_loose_configuration(SetupState& s);
 
 // The MD5 text of the running program's KEY 250 resource: the configuration archive password.
 Text configuration_password();
 
 // Substitutes the variables of variable.ini into data.ini, QVXREG.db, QVXDLL_s.ini and
-// GUItext.ini of config_dir, and fills uninstall_data. Without variable.ini nothing changes.
+// GUItext.ini of config_dir (QVXREG.db in its unpacked form), and fills uninstall_data. Without
+// variable.ini nothing changes, and nothing is ever written into the program's own directory.
 void substitute_configuration_variables(SetupState& s);
 
 }  // namespace qvx

@@ -11,10 +11,10 @@
 #include "platform/picture.h"
 #include "platform/private_folder.h"
 #include "platform/run_log.h"
+#include "platform/run_temporaries.h"
 #include "platform/text_convert.h"
 #include "startup/archiver_client.h"
 #include "startup/mode_selection.h"
-#include "startup/single_instance.h"
 #include "uninstall/uninstall_window.h"
 #include "uninstall/uninstaller_start.h"
 #include "wizard/wizard.h"
@@ -64,7 +64,6 @@ WizardServices program_services() {
   services.install = install;
   services.cleanup_temporary_files = cleanup_temporary_files;
   services.open_uninstall_window = open_uninstall_window;
-  services.claim_single_instance = [](const Text& product_name) { return claim_setup_instance(product_name); };
   return services;
 }
 
@@ -118,6 +117,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   }
   const int exit_code = qvx::start_up();
   qvx::remove_own_private_folders();
+  qvx::remove_run_temporaries();
   qvx::log_exit_code(exit_code);
   return exit_code;
 }

@@ -12,6 +12,7 @@
 #include "install/progress.h"
 #include "startup/config.h"
 #include "startup/configuration.h"
+#include "startup/single_instance.h"
 #include "startup/unpack_window.h"
 
 namespace qvx {
@@ -28,8 +29,8 @@ constexpr Switch kBackground{names::kSwitchBackground, "-hp"};
 constexpr Switch kHideFinish{names::kSwitchHideFinish, "-hideend"};
 constexpr Switch kLog{names::kSwitchLog, "-log="};
 
-Text switch_text(const Bytes& data_ini, const Switch& sw) {
-  Text t = ini::get_value(data_ini, names::kSwitchSection, sw.key);
+Text switch_text(const ini::Table& data_ini, const Switch& sw) {
+  Text t = data_ini.get(names::kSwitchSection, sw.key);
   return t.empty() ? Text(sw.fallback) : t;
 }
 
@@ -42,7 +43,7 @@ Text packaging_mode(const SetupState& s) {
 
 // Applies the install-mode switches found in the argument text, with the texts data.ini gives
 // them (the defaults when it has none), and opens the run log when one is asked for.
-void apply_switches(SetupState& s, const Bytes& data_ini) {
+void apply_switches(SetupState& s, const ini::Table& data_ini) {
   Text args;
   for (const Text& a : s.command_args) args += a + " ";
   if (contains(args, switch_text(data_ini, kDirect))) s.install_mode = kModeDirect;
@@ -86,32 +87,52 @@ StartMode mode_selection(SetupState& s) {
   if (config_block.empty()) {
     // Only a bare stub in test mode reads loose files; a package always carries its block.
     s.package_damaged = !test_mode;
+    if (test_mode) (void)copy_loose_configuration(s);
   } else {
     s.package_damaged = !unpack_configuration(s, config_block) || !file_exists(s.config_dir + Text(names::kDataIni));
   }
   // The switches are known before the payload is copied, so a background run shows no window.
-  apply_switches(s, s.config_dir.empty() ? Bytes() : read_config_file(s, names::kDataIni));
+  static const ini::Table kNoConfiguration;
+  apply_switches(s, s.config_dir.empty() ? kNoConfiguration : data_ini(s));
   if (s.package_damaged) {
     s.start_mode = StartMode::setup;
     return s.start_mode;
   }
 
-  if (!config_block.empty()) {
-    if (!packaging_mode(s).empty()) {
-      if (is_true(read_data_ini_value(s, names::kShowUnpackWindow)) && !s.background()) open_unpack_window();
-      pump_messages();
-      s.payload_archive_path = copy_payload_block(own, [](int percent) {
-        pump_messages();
-        report_unpack_progress(percent);
-      });
-      close_unpack_window();
-    }
-    if (!read_data_ini_value(s, names::kVolumeSize).empty()) {
-      s.payload_archive_path = exe_dir() + "\\" + read_data_ini_value(s, names::kProductName) + ".001";
-    }
+  // Decided on the configuration as unpacked, as the package was built.
+  const bool copy_payload = !config_block.empty() && !packaging_mode(s).empty();
+  const bool show_unpack_window = is_true(read_data_ini_value(s, names::kShowUnpackWindow));
+  Text volumes;
+  if (!config_block.empty() && !read_data_ini_value(s, names::kVolumeSize).empty()) {
+    volumes = exe_dir() + "\\" + read_data_ini_value(s, names::kProductName) + ".001";
   }
 
   substitute_configuration_variables(s);
+  // Before the payload is copied: a second setup of the product only says so, and must not
+  // first fill the temporary folder with a copy as large as the payload.
+  if (!test_mode && !claim_setup_instance(read_data_ini_value(s, "Zorv软件名称"))) {
+    s.setup_already_running = true;
+    s.start_mode = StartMode::setup;
+    return s.start_mode;
+  }
+
+  if (!volumes.empty()) {
+    // The archiver reads the volumes beside the package: a copy of the (empty) payload block
+    // would never be read.
+    s.payload_archive_path = volumes;
+  } else if (copy_payload) {
+    // A background run shows no window, whether the switch or data.ini chose it.
+    const bool background = s.background() || (s.install_mode.empty() &&
+                                                read_data_ini_value(s, "安装模式") == kModeBackground);
+    if (show_unpack_window && !background) open_unpack_window();
+    pump_messages();
+    s.payload_archive_path = copy_payload_block(own, [](int percent) {
+      pump_messages();
+      report_unpack_progress(percent);
+    });
+    close_unpack_window();
+  }
+
   s.start_mode = StartMode::setup;
   return s.start_mode;
 }

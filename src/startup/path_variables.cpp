@@ -45,6 +45,13 @@ Text special_folder(int number) {
   }
 }
 
+Text quick_launch_folder() {
+  const Text profile = environment(L"userprofile");
+  const Text roaming = profile + "\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch";
+  if (directory_exists(roaming)) return roaming;
+  return profile + "\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
+}
+
 int windows_major_version() {
   const DWORD v = GetVersion();
   const unsigned major = LOBYTE(LOWORD(v));
@@ -63,12 +70,7 @@ Text resolve_variable(const SetupState& s, std::string_view name, std::string_vi
   if (name == names::kVarWindowsDir) return normalise_path(special_folder(10));
   if (name == names::kVarMenuDir) return normalise_path(special_folder(6));
   if (name == names::kVarDesktop) return normalise_path(special_folder(3));
-  if (name == names::kVarQuickLaunch) {
-    const char* sub = windows_major_version() <= 6
-                          ? "\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch"
-                          : "\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch";
-    return environment(L"userprofile") + sub;
-  }
+  if (name == names::kVarQuickLaunch) return quick_launch_folder();
   if (name == names::kVarUserProfile) return environment(L"userprofile");
   if (name == names::kVarInstallPath) return Text(names::kVarInstallPath);
   return Text(stored);

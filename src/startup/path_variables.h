@@ -12,6 +12,12 @@ namespace qvx {
 // backslash; empty when it cannot be resolved.
 Text special_folder(int number);
 
+// The quick-launch folder: the AppData form when it exists as a directory, else the older form.
+// The one rule for the %QuickLaunch% variable and for the folder the quick-launch option governs:
+// two rules gave two spellings of one folder on Windows Vista to 8.1, and unticking the option
+// then never kept a shortcut out of it.
+Text quick_launch_folder();
+
 // The integer part of major + minor / 10 of the version the system reports to this program.
 int windows_major_version();
 

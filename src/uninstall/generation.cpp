@@ -151,6 +151,10 @@ Text write_uninstaller_from(SetupState& s, const Text& own_program, bool registe
   if (!s.uninstaller_icon.empty() && write_file(icon_file, s.uninstaller_icon)) {
     (void)replace_icon_group(icon_file, uninstaller, "DEFAULT_ICON", 0);
   }
+  // The icon file was only the resource updater's input; the folder goes too unless something
+  // else (the package's DLLs) lies in it.
+  delete_file(icon_file);
+  RemoveDirectoryW(widen(icon_dir).c_str());
 
   write_version_resource(uninstaller, {"卸载程序", s.product_name, "", "", "卸载程序", "", s.product_name, ""});
   // Without its data the uninstaller cannot call the package's DLLs; without its mode tag it

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/contained_path.h"
+#include "core/config_limits.h"
 #include "core/ini.h"
 #include "core/dll_args.h"
 #include "core/keyed_records.h"
@@ -131,25 +132,21 @@ void delete_recorded_shortcut(const Text& entry, const std::vector<Text>& roots)
   delete_recorded(entry, *root);
 }
 
-// A count read from uninst.ini drives a loop: anything above this is no record an installation
-// wrote (a configuration holds far fewer shortcuts and commands) and is cut here.
-constexpr int kMaxRecordCount = 10000;
-
-int recorded_count(const Bytes& record, std::string_view section, std::string_view key) {
-  return std::clamp(leading_int(ini::get_value(record, section, key)), 0, kMaxRecordCount);
-}
 
 void run_uninstall_commands(const Bytes& record, const Text& dir) {
-  const int n = recorded_count(record, kUninstallRunSection, kRunCountKey);
+  const ini::Table table(record);
+  const int n = capped_count(table.get(kUninstallRunSection, kRunCountKey));
   for (int i = 1; i <= n; ++i) {
     const Text k = dec(i);
-    const Text external = ini::get_value(record, kUninstallRunSection, Text(kRunExternalKey) + k);
-    const Text command = ini::get_value(record, kUninstallRunSection, Text(kRunFileKey) + k);
+    const Text external = table.get(kUninstallRunSection, Text(kRunExternalKey) + k);
+    const Text command = table.get(kUninstallRunSection, Text(kRunFileKey) + k);
     // A missing entry would make the bare install folder the command: nothing to run.
     if (command.empty()) continue;
-    const bool hidden = ini::get_value(record, kUninstallRunSection, Text(kRunHiddenKey) + k) == "真";
-    const bool wait = ini::get_value(record, kUninstallRunSection, Text(kRunWaitKey) + k) == "真";
-    const Text line = external == "真" ? "\"" + command + "\"" : "\"" + dir + "\"\\" + command;
+    const bool hidden = table.get(kUninstallRunSection, Text(kRunHiddenKey) + k) == "真";
+    const bool wait = table.get(kUninstallRunSection, Text(kRunWaitKey) + k) == "真";
+    // An external command is handed over as written, as at installation: enclosing it in quotes
+    // as a whole made "program arguments" one program name that never exists.
+    const Text line = external == "真" ? command : "\"" + dir + "\"\\" + command;
     launch_command(line, wait, hidden);
   }
 }
@@ -308,9 +305,10 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
   delete_file(quick);
 
   // 6: the recorded shortcut files.
-  const int count = recorded_count(record, kUninstallSection, "快捷方式个数");
+  const ini::Table table(record);
+  const int count = capped_count(table.get(kUninstallSection, "快捷方式个数"));
   for (int i = 1; i <= count; ++i) {
-    for (const Text& f : split(ini::get_value(record, kUninstallSection, "快捷方式" + dec(i)), "，")) {
+    for (const Text& f : split(table.get(kUninstallSection, "快捷方式" + dec(i)), "，")) {
       if (!f.empty()) s.uninstall_shortcut_files.push_back(f);
     }
   }

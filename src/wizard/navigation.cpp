@@ -124,6 +124,7 @@ bool Wizard::start_installation(const std::optional<Text>& preset_password) {
   }
   show_installing_picture();
   if (services_.install) services_.install(state_);
+  installation_done_ = true;
   return true;
 }
 
@@ -162,7 +163,13 @@ void Wizard::exit_question() {
                         Text(wizard::kExitQuestionEnd);
   if (message_box(window(), question, form_.root().text(), MB_YESNO | MB_ICONWARNING) == IDYES) {
     if (any_veto(notify(notice::exit_answered(true)))) return;
-    end_process(kExitCancelled);
+    // Leaving the finished page is no cancel: whoever started the run learns the outcome of the
+    // installation that did run.
+    if (installation_done_) {
+      end_process(installation_failed_ ? kExitFailed : kExitInstalled);
+    } else {
+      end_process(kExitCancelled);
+    }
     return;
   }
   notify(notice::exit_answered(false));

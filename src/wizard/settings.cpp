@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/compressed_data.h"
+#include "core/config_limits.h"
 #include "core/ini.h"
 #include "platform/files.h"
 #include "platform/picture.h"
@@ -20,7 +21,7 @@ Text section_value(const SetupState& s, std::string_view section, std::string_vi
 }
 
 int section_count(const SetupState& s, std::string_view section) {
-  return leading_int(section_value(s, section, names::kCount));
+  return capped_count(section_value(s, section, names::kCount));
 }
 
 Text numbered(std::string_view key, int i) { return Text(key) + dec(i); }

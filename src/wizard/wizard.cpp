@@ -108,7 +108,8 @@ bool Wizard::create() {
     read_wizard_settings(state_, form_);
     // Before any package DLL runs: a second setup of the same product only says so.
     const bool test_mode = !state_.command_args.empty() && state_.command_args[0] == "test";
-    if (!test_mode && services_.claim_single_instance && !services_.claim_single_instance(state_.product_name)) {
+    if (!test_mode && (state_.setup_already_running || (services_.claim_single_instance &&
+                                                         !services_.claim_single_instance(state_.product_name)))) {
       end_already_running();
       return true;
     }

@@ -30,6 +30,8 @@ struct WizardServices {
   // the command line is none of its own, and the bare wizard stays.
   std::function<bool(SetupState&)> open_uninstall_window;
   // Claims the product's setup for this process; false when another setup of it is running.
+  // The program's mode selection claims before it copies the payload out (setup_already_running)
+  // and leaves this empty.
   std::function<bool(const Text& product_name)> claim_single_instance;
 };
 
@@ -125,6 +127,9 @@ class Wizard {
   WizardServices services_;
   Form form_;
   CheckFailure last_check_failure_ = CheckFailure::none;
+  // The installation sequence has run (the finished page is reached): leaving the wizard then
+  // reports its outcome, not a cancel.
+  bool installation_done_ = false;
   // The payload did not arrive whole: the finished page then ends the run with kExitFailed.
   bool installation_failed_ = false;
 };

@@ -47,6 +47,17 @@ TEST(CompressedData, ThreeByteExample) {
   EXPECT_EQ(decompress_data(stored), "abc");
 }
 
+TEST(CompressedData, StoredBlocksReadBackAtEverySize) {
+  // One block holds at most 65,535 bytes: sizes at and around the block boundary.
+  for (const std::size_t size : {1u, 3u, 65534u, 65535u, 65536u, 200000u}) {
+    Bytes data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 7 + i / 256);
+    const Bytes stored = store_data(data);
+    EXPECT_EQ(stored.size(), 8 + 2 + size + 5 * ((size + 65534) / 65535) + 4) << size;
+    EXPECT_EQ(decompress_data(stored), data) << size;
+  }
+}
+
 Bytes with_stated_size(Bytes stored, std::uint32_t size) {
   for (int i = 0; i < 4; ++i) stored[4 + i] = static_cast<char>(size >> (8 * i));
   return stored;

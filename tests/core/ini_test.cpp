@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "core/keyed_records.h"
 
 namespace qvx::ini {
@@ -38,6 +40,37 @@ TEST(IniGet, ProfileSemantics) {
       {"no such section", "k", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(get_value(kDataIni, c.section, c.key), c.want) << c.key;
+}
+
+TEST(IniTable, AnswersAsTheFileDoesForEveryLookup) {
+  // The first of two keys of one name answers, also when it has no "=": the profile reader
+  // stops at the first line whose name matches.
+  const Table table(kDataIni + "[dup]\r\nk\r\nk=later\r\nj=1\r\nj=2\r\n");
+  EXPECT_EQ(table.get("zorv软件安装配置", "Zorv软件名称"), "示例软件");
+  EXPECT_EQ(table.get("Zorv软件安装配置", "safe"), "quoted value");
+  EXPECT_EQ(table.get("界面_可视", "选择组件可视"), "真");
+  EXPECT_EQ(table.get("dup", "k"), "");
+  EXPECT_EQ(table.get("dup", "j"), "1");
+  EXPECT_EQ(table.get("no such section", "k"), "");
+  EXPECT_EQ(Table().get("a", "b"), "");
+}
+
+TEST(IniTable, TenThousandNumberedEntriesAreLookedUpWithoutReparsing) {
+  Bytes file = "[新建快捷方式参数]\r\n";
+  for (int i = 1; i <= 10000; ++i) {
+    for (const char* key : {"参数快捷方式名", "参数文件名", "参数命令行", "参数生成位置", "参数是否卸载", "快捷方式图标",
+                            "快捷方式描述"}) {
+      file += key + dec(i) + "=" + key + "值" + dec(i) + "\r\n";
+    }
+  }
+  const std::clock_t start = std::clock();
+  const Table table(file);
+  for (int i = 1; i <= 10000; ++i) {
+    ASSERT_EQ(table.get("新建快捷方式参数", "参数文件名" + dec(i)), "参数文件名值" + dec(i));
+    ASSERT_EQ(table.get("新建快捷方式参数", "快捷方式描述" + dec(i)), "快捷方式描述值" + dec(i));
+  }
+  // Parsing the 1.4 MB file for each of these 20,000 lookups took minutes.
+  EXPECT_LT(std::clock() - start, 5 * CLOCKS_PER_SEC);
 }
 
 TEST(IniGet, ValuesAreCutToTheBufferWithoutSplittingACharacter) {

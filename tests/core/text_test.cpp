@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include "core/config_limits.h"
+
 #include <gtest/gtest.h>
 
 namespace qvx {
@@ -59,6 +61,15 @@ TEST(LeadingInt, DigitsSignAndGarbage) {
   EXPECT_EQ(leading_int("abc"), 0);
   EXPECT_EQ(leading_int(""), 0);
   EXPECT_EQ(leading_int("4294967295"), -1);
+}
+
+TEST(CappedCount, ReadsLikeLeadingIntWithinZeroToTenThousand) {
+  const std::pair<const char*, int> cases[] = {
+      {"12", 12},        {" 7abc", 7},      {"+3", 3},         {"abc", 0},
+      {"", 0},           {"-5", 0},         {"10000", 10000},  {"10001", 10000},
+      {"99999999", 10000}, {"4294967295", 10000}, {"4294977296", 10000},  // never wraps to a small count
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(capped_count(text), want) << text;
 }
 
 TEST(CaseInsensitive, AsciiOnly) {

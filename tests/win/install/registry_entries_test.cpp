@@ -214,6 +214,19 @@ TEST_F(RegistryEntriesTest, EmptyRegistryDataWritesNothing) {
   EXPECT_EQ(read_file(install / "uninst.ini"), before);
 }
 
+TEST_F(RegistryEntriesTest, AnEntryCountBeyondAnyFileIsCapped) {
+  // One entry under a count of a hundred million: the loop used to run the count as written.
+  const Text path = Text("HKEY_CURRENT_USER\\") + kTestKey;
+  s.registry_data = replace_all(registry_data({{path, "REG_SZ", "x", "真", "v"}}), "num\x01" "1numend",
+                                "num\x01" "99999999numend");
+  const DWORD start = GetTickCount();
+  write_registry_entries(s);
+  EXPECT_LT(GetTickCount() - start, 20000u);
+  EXPECT_EQ(text_of(read_value(HKEY_CURRENT_USER, kTestKey, "v")), "x");
+  // The entries that do not exist write nothing and list nothing.
+  EXPECT_EQ(find_record(read_file(install / "uninst.ini"), "卸载注册表"), path + "\\v\r\n");
+}
+
 TEST_F(RegistryEntriesTest, MissingUninstIniGetsOnlyTheRecord) {
   const Text path = Text("HKEY_CURRENT_USER\\") + kTestKey;
   s.registry_data = registry_data({{path, "REG_SZ", "x", "真", "v"}});

@@ -246,6 +246,18 @@ TEST_F(CreateShortcutsTest, QuickLaunchWithoutMainProgramStillMakesItsShortcuts)
   EXPECT_FALSE(file_exists(link));
 }
 
+TEST_F(CreateShortcutsTest, TheQuickLaunchVariableNamesTheFolderTheOptionGoverns) {
+  // A packager places the shortcut with %QuickLaunch%; unticking quick launch keeps it out.
+  const Text quick = resolve_variable(s, "%QuickLaunch%", "");
+  EXPECT_EQ(quick, quick_launch_folder());
+  add("快速变量", "bin\\app.exe", quick);
+  const Text link = outside(quick + "\\快速变量.lnk");
+  create_shortcuts(s, {1, 1, 0});
+  EXPECT_FALSE(file_exists(link));
+  create_shortcuts(s, {0, 0, 1});
+  EXPECT_TRUE(file_exists(link));
+}
+
 TEST(QuickLaunchFolder, TheAppDataFormOnlyWhenItIsADirectory) {
   test::ScratchDir profile("qvx_profile 用户");
   wchar_t saved[MAX_PATH] = {};

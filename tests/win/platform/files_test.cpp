@@ -1,10 +1,14 @@
 // Package file access on real files whose names and folders are Chinese.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
 
 #include "core/package_blocks.h"
 #include "platform/files.h"
 #include "platform/package_file.h"
 #include "platform/text_convert.h"
+#include "platform/unique_resource.h"
 #include "test_dirs.h"
 
 namespace qvx {
@@ -72,6 +76,43 @@ TEST(SignatureRepair, OnRealFiles) {
     repair_archive_signature(f, c.offset);
     EXPECT_EQ(read_file(f), c.want);
   }
+}
+
+// The names of the entries directly in a directory.
+std::vector<Text> entries_of(const Text& dir) {
+  std::vector<Text> names;
+  WIN32_FIND_DATAW fd;
+  unique_find find(FindFirstFileW(widen(dir + "\\*").c_str(), &fd));
+  if (find) {
+    do {
+      const Text name = narrow(fd.cFileName);
+      if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileW(find.get(), &fd));
+  }
+  return names;
+}
+
+TEST(Files, AReplacementIsWholeOrNothingAndLeavesNoTemporaryName) {
+  test::ScratchDir dir("测试目录_替换");
+  const Text path = dir / "配置.ini";
+  ASSERT_TRUE(write_file(path, Bytes(300000, 'o')));
+  ASSERT_TRUE(write_file(path, "new"));
+  EXPECT_EQ(read_file(path), "new");
+  EXPECT_EQ(entries_of(dir.path()), (std::vector<Text>{"配置.ini"}));
+
+  // A target that cannot be replaced (held open without delete sharing): the old file stays
+  // whole, and the new bytes leave nothing beside it.
+  unique_file holder(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder);
+  EXPECT_FALSE(write_file(path, Bytes(300000, 'n')));
+  holder.reset();
+  EXPECT_EQ(read_file(path), "new");
+  EXPECT_EQ(entries_of(dir.path()), (std::vector<Text>{"配置.ini"}));
+
+  // A folder that does not exist: nothing is written anywhere.
+  EXPECT_FALSE(write_file(dir / "子目录不存在\\x.ini", "x"));
+  EXPECT_EQ(entries_of(dir.path()), (std::vector<Text>{"配置.ini"}));
 }
 
 TEST(Files, RemoveTreeRefusesRootsAndRelativePaths) {

@@ -4,14 +4,17 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
 
+#include "core/compressed_data.h"
 #include "core/ini.h"
 #include "core/package_blocks.h"
 #include "platform/files.h"
 #include "platform/text_convert.h"
 #include "platform/unique_resource.h"
+#include "startup/single_instance.h"
 #include "probe.h"
 
 namespace qvx {
@@ -68,6 +71,9 @@ TEST_F(Configuration, UnpackedSubstitutedAndThePayloadCopiedOut) {
   EXPECT_EQ(location.find('%'), Text::npos);
   EXPECT_EQ(read_file(cfg + "GUItext.ini"), Bytes("title 配置示例 2.5 logo=[") + Bytes("\x01\xFF\x00\xFE", 4) + "]");
   EXPECT_NE(r["uninstall_data"], "0");
+  // Variables inside the packed registry data are replaced too; %InstallPath% waits for the
+  // installation.
+  EXPECT_EQ(decompress_data(read_file(cfg + "QVXREG.db")), "REGdata1\x01配置示例 在 %InstallPath%REGdata1end");
 
   // Packaging mode: the payload block went into a temporary file, the archive 19 bytes in.
   const Text copy = r["payload_archive_path"];
@@ -91,6 +97,56 @@ TEST_F(Configuration, VolumesBesideThePackageWinOverTheCopy) {
   auto r = p.run("");
   EXPECT_EQ(r["payload_archive_path"], dir / "配置示例.001");
   remove_tree(r["config_dir"]);
+}
+
+// The payload copies in the temporary folder.
+int payload_copies() {
+  int n = 0;
+  WIN32_FIND_DATAW fd;
+  unique_find find(FindFirstFileW(widen(temp_dir() + "*.7zqvx").c_str(), &fd));
+  if (find) {
+    do ++n;
+    while (FindNextFileW(find.get(), &fd));
+  }
+  return n;
+}
+
+TEST_F(Configuration, ASecondSetupOfTheProductCopiesNothingOut) {
+  test::ScratchDir dir("配置_第二个");
+  // A first setup of the product holds the claim.
+  unique_handle first(CreateMutexW(nullptr, FALSE, widen(setup_mutex_name("配置示例")).c_str()));
+  ASSERT_TRUE(first);
+  const int copies = payload_copies();
+  Probe p(dir, package_blocks("config.7z"));
+  auto r = p.run("");
+  EXPECT_EQ(r["setup_already_running"], "1");
+  EXPECT_EQ(r["payload_archive_path"], p.path());
+  EXPECT_EQ(payload_copies(), copies);
+  EXPECT_EQ(r["windows_created"], "0");  // nor was the unpack window shown
+  remove_tree(r["config_dir"]);
+}
+
+TEST_F(Configuration, TheUnpackWindowFollowsBackgroundModeWhicheverWayItWasChosen) {
+  struct Case {
+    const char* archive;
+    const char* args;
+    bool window;
+  };
+  const Case cases[] = {
+      {"config.7z", "", true},
+      {"config.7z", "/后台", false},            // the switch
+      {"config_background.7z", "", false},     // data.ini's 安装模式
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Text(c.archive) + " " + c.args);
+    test::ScratchDir dir("配置_后台");
+    Probe p(dir, package_blocks(c.archive));
+    auto r = p.run(c.args);
+    EXPECT_EQ(r["setup_already_running"], "0");
+    EXPECT_EQ(r["windows_created"] != "0", c.window) << r["windows_created"];
+    delete_file(r["payload_archive_path"]);
+    remove_tree(r["config_dir"]);
+  }
 }
 
 TEST_F(Configuration, AnotherKeyLeavesTheDirectoryWithoutFiles) {

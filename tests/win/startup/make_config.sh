@@ -25,6 +25,12 @@ make_config() {
   # four binary bytes.
   { printf '#资源数据_1' | iconv -f UTF-8 -t GBK; printf '\001\001\377\000\376';
     printf '#资源数据_1end' | iconv -f UTF-8 -t GBK; } > "$dir/var_data.ini"
+  # QVXREG.db, packed: a registry value with the product's name and one left for installation.
+  /usr/bin/python3 - "$dir/QVXREG.db" <<'PY'
+import struct, sys, zlib
+data = 'REGdata1\x01%ProductName% 在 %InstallPath%REGdata1end'.encode('gbk')
+open(sys.argv[1], 'wb').write(b'\x0d\x0f\x3e\x03' + struct.pack('<i', len(data)) + zlib.compress(data, 9))
+PY
   (cd "$dir" && 7zz a -bd -bso0 -p"$password" -mhe=on "../$1.7z" .)
 }
 
@@ -36,5 +42,7 @@ other_password=$(printf '%s' "another key" | md5sum | cut -c1-32)
   data.ini variable.ini GUItext.ini var_data.ini)
 # The same configuration with the payload in volume files beside the package.
 make_config config_volumes '分卷大小=1000'
+# Background mode chosen by the configuration instead of the switch.
+make_config config_background '安装模式=后台安装'
 printf 'payload file\n' > "$out/payload/子目录/文件.txt"
 (cd "$out/payload" && 7zz a -bd -bso0 ../payload.7z .)

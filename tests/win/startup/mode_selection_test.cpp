@@ -40,7 +40,11 @@ TEST(ModeSelection, TestModeReadsLooseFilesBesideTheProgram) {
   Probe p(dir, mode_tag_block(kUninstallerTag));
   auto r = p.run("test");
   EXPECT_EQ(r["start_mode"], "1");
-  EXPECT_EQ(r["config_dir"], dir.path() + "\\");
+  // The loose files are read from a copy of this run in the temporary folder.
+  const Text cfg = r["config_dir"];
+  EXPECT_EQ(cfg.substr(0, temp_dir().size()), temp_dir());
+  EXPECT_EQ(cfg.substr(cfg.size() - 5), ".tmp\\");
+  remove_tree(cfg);
   EXPECT_EQ(r["payload_archive_path"], p.path());
   EXPECT_EQ(r["install_mode"], "");
   EXPECT_EQ(r["package_damaged"], "0");  // loose files beside a bare stub are no damage
@@ -97,21 +101,29 @@ TEST(ModeSelection, ASetupPackageWithoutItsConfigurationIsDamaged) {
   EXPECT_EQ(r["install_mode"], "后台安装");  // the default switches still hold: no box for a background run
 }
 
-TEST(ModeSelection, VariablesAreSubstitutedIntoTheLooseFiles) {
+TEST(ModeSelection, TestModeSubstitutesIntoACopyAndNeverRewritesTheLooseFiles) {
   test::ScratchDir dir("模式_变量");
   Probe p(dir, "");
-  ASSERT_TRUE(write_file(dir / "data.ini",
-                         "[Zorv软件安装配置]\r\nZorv软件名称=示例\r\n安装位置=%ProgramFiles%\\%ProductName%\r\n"));
+  const Bytes data_ini = "[Zorv软件安装配置]\r\nZorv软件名称=示例\r\n安装位置=%ProgramFiles%\\%ProductName%\r\n";
+  const Bytes gui_text = "%ProductName% at %InstallPath%";
+  ASSERT_TRUE(write_file(dir / "data.ini", data_ini));
   ASSERT_TRUE(write_file(dir / "variable.ini",
                          "[%ProductName%]\r\n数据=ignored\r\n[%ProgramFiles%]\r\n数据=\r\n[%InstallPath%]\r\n数据=x\r\n"));
-  ASSERT_TRUE(write_file(dir / "GUItext.ini", "%ProductName% at %InstallPath%"));
-  p.run("test");
-  const Bytes data = read_file(dir / "data.ini");
-  const Text location = ini::get_value(data, "Zorv软件安装配置", "安装位置");
+  ASSERT_TRUE(write_file(dir / "GUItext.ini", gui_text));
+  ASSERT_TRUE(write_file(dir / "界面图片.jpg", "picture"));
+  const Text cfg = p.run("test")["config_dir"];
+  ASSERT_NE(cfg, dir.path() + "\\");
+  // The author's files keep their placeholders for the next package built from them.
+  EXPECT_EQ(read_file(dir / "data.ini"), data_ini);
+  EXPECT_EQ(read_file(dir / "GUItext.ini"), gui_text);
+
+  const Text location = ini::get_value(read_file(cfg + "data.ini"), "Zorv软件安装配置", "安装位置");
   EXPECT_EQ(location.substr(location.size() - 5), "\\示例");
   EXPECT_EQ(location.find('%'), Text::npos);
-  EXPECT_EQ(read_file(dir / "GUItext.ini"), "示例 at %InstallPath%");
-  EXPECT_FALSE(file_exists(dir / "QVXREG.db"));  // a missing file stays missing
+  EXPECT_EQ(read_file(cfg + "GUItext.ini"), "示例 at %InstallPath%");
+  EXPECT_EQ(read_file(cfg + "界面图片.jpg"), "picture");
+  EXPECT_FALSE(file_exists(cfg + "QVXREG.db"));  // a missing file stays missing
+  remove_tree(cfg);
 }
 
 TEST(ModeSelection, ASetupPackageUnpacksIntoAFreshConfigurationDirectory) {

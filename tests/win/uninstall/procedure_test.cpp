@@ -78,10 +78,15 @@ class Procedure : public ::testing::Test {
                                    "HKEY_CURRENT_USER\\Software\\QvxUninstallTest\\值\r\n"
                                    "hkey_current_user\\Software\\QvxUninstallTest\\值\r\n").buffer;
     ini = replace_or_append_record(ini, kFileListRecord, log).buffer;
-    ini = ini::set_value(ini, "卸载时运行命令", "欲运行的次数", "1");
+    ini = ini::set_value(ini, "卸载时运行命令", "欲运行的次数", "2");
     ini = ini::set_value(ini, "卸载时运行命令", "是否外部运行1", "假");
     ini = ini::set_value(ini, "卸载时运行命令", "参数运行文件名1", "touch_marker.exe 已运行.txt");
     ini = ini::set_value(ini, "卸载时运行命令", "是否等待返回1", "真");
+    // An external command with arguments, handed over as written (enclosed in quotes as a whole
+    // it was one program name that does not exist).
+    ini = ini::set_value(ini, "卸载时运行命令", "是否外部运行2", "真");
+    ini = ini::set_value(ini, "卸载时运行命令", "参数运行文件名2", "cmd.exe /c type nul > \"" + dir / "外部已运行.txt" + "\"");
+    ini = ini::set_value(ini, "卸载时运行命令", "是否等待返回2", "真");
     ASSERT_TRUE(write_file(dir / "uninst.ini", ini));
 
     s.product_name = "卸载示例";
@@ -106,6 +111,7 @@ TEST_F(Procedure, RemovesWhatWasRecordedAndKeepsWhatTheUserAdded) {
   }
   EXPECT_TRUE(file_exists(dir / "用户目录\\用户的文件.txt"));
   EXPECT_TRUE(file_exists(dir / "已运行.txt"));  // the uninstall command ran (and waited)
+  EXPECT_TRUE(file_exists(dir / "外部已运行.txt"));  // and so did the external one with its argument
   EXPECT_TRUE(directory_exists(dir.path()));
   EXPECT_FALSE(file_exists(link));
   EXPECT_FALSE(file_exists(links / "示例.lnk"));

@@ -99,6 +99,34 @@ TEST(WizardComponents, ClickOnTheCheckBoxIsAToggleToo) {
   EXPECT_EQ(checks(run), (std::vector<int>{1, 0, 1, 1}));
 }
 
+TEST(WizardComponents, ADoubleClickOnTheCheckBoxIsOneToggle) {
+  WizardRun run("qvx_components_double");
+  make(run, "真，真，真");
+  run.press(w::kNextButton);
+  ASSERT_EQ(run.page(), 2);
+  const HWND tree = run[w::kComponentTree].hwnd();
+  auto double_click = [&](HTREEITEM item) {
+    RECT rect{};
+    ASSERT_TRUE(TreeView_GetItemRect(tree, item, &rect, TRUE));
+    const int x = rect.left - 8;
+    const int y = (rect.top + rect.bottom) / 2;
+    POINT screen{x, y};
+    ClientToScreen(tree, &screen);
+    SetCursorPos(screen.x, screen.y);
+    // As the system delivers a double-click: press, release, the double-click press, release.
+    PostMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageW(tree, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    PostMessageW(tree, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageW(tree, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    pump_for(100);
+  };
+  const HTREEITEM group = TreeView_GetRoot(tree);
+  double_click(TreeView_GetChild(tree, group));
+  EXPECT_EQ(checks(run), (std::vector<int>{1, 0, 1, 1}));
+  double_click(group);  // the group's logic runs too: its children follow it
+  EXPECT_EQ(checks(run), (std::vector<int>{0, 0, 0, 0}));
+}
+
 TEST(WizardComponents, Descriptions) {
   WizardRun run("qvx_components_descriptions");
   make(run, "真，真，真");

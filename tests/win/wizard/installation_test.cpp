@@ -4,6 +4,7 @@
 
 #include "install/extraction.h"
 #include "install/sequence.h"
+#include "platform/run_temporaries.h"
 #include "platform/run_log.h"
 #include "platform/unique_resource.h"
 #include "startup/archiver_client.h"
@@ -314,6 +315,9 @@ TEST_F(Installation, PayloadCopyIsRepairedAndRemoved) {
   ASSERT_NO_FATAL_FAILURE(start(run, "payload.7z"));
   run.state.payload_archive_path = copy;
   const Text config_dir = run.state.config_dir;
+  // As the start-up made them for this run.
+  remember_temporary(copy);
+  remember_temporary(config_dir);
   run.press(w::kNextButton);
   run.press(w::kNextButton);
   EXPECT_EQ(read_file(install_dir + "\\a.txt"), "first\r\n");
@@ -321,16 +325,19 @@ TEST_F(Installation, PayloadCopyIsRepairedAndRemoved) {
   EXPECT_FALSE(directory_exists(config_dir));          // and so does the configuration
 }
 
-TEST(Cleanup, KeepsThePackageAndTheProgramsOwnFolder) {
+TEST(Cleanup, RemovesOnlyWhatTheRunMadeAndNeverThePackageOrItsVolumes) {
   SetupState s;
-  const Text beside = exe_dir() + "\\qvx_cleanup_test.001";  // a volume beside the package
-  ASSERT_TRUE(write_file(beside, "volume"));
-  s.payload_archive_path = beside;
-  s.config_dir = exe_dir() + "\\";
-  cleanup_temporary_files(s, true);
-  EXPECT_TRUE(file_exists(beside));
-  EXPECT_TRUE(directory_exists(exe_dir()));
-  delete_file(beside);
+  // A volume beside the package, and one in the temporary folder (a package run from an archive
+  // tool's folder there): neither was made by the run, so neither goes.
+  for (const Text& volume : {exe_dir() + "\\qvx_cleanup_test.001", temp_dir() + "qvx_cleanup_test.001"}) {
+    ASSERT_TRUE(write_file(volume, "volume"));
+    s.payload_archive_path = volume;
+    s.config_dir = exe_dir() + "\\";
+    cleanup_temporary_files(s, true);
+    EXPECT_TRUE(file_exists(volume)) << volume;
+    EXPECT_TRUE(directory_exists(exe_dir()));
+    delete_file(volume);
+  }
   const Text config = temp_dir() + "qvx_cleanup_config\\";
   ASSERT_TRUE(create_directory(config));
   ASSERT_TRUE(write_file(config + "data.ini", "x"));
@@ -338,11 +345,44 @@ TEST(Cleanup, KeepsThePackageAndTheProgramsOwnFolder) {
   const Text copy = temp_dir() + "qvx_cleanup.7zqvx";
   ASSERT_TRUE(write_file(copy, "payload"));
   s.payload_archive_path = copy;
+  remember_temporary(config);
+  remember_temporary(copy);
   cleanup_temporary_files(s, false);  // the end of the wizard's creation keeps the payload
   EXPECT_FALSE(directory_exists(config));
   EXPECT_TRUE(file_exists(copy));
   cleanup_temporary_files(s, true);
   EXPECT_FALSE(file_exists(copy));
+}
+
+TEST(Cleanup, WhatIsLeftGoesWhenTheProcessEndsHoweverItEnds) {
+  std::vector<int> codes;
+  set_process_end_handler([&](int code) { codes.push_back(code); });
+  const Text config = temp_dir() + "qvx_cleanup_end\\";
+  ASSERT_TRUE(create_directory(config));
+  ASSERT_TRUE(write_file(config + "data.ini", "x"));
+  const Text copy = temp_dir() + "qvx_cleanup_end.7zqvx";
+  ASSERT_TRUE(write_file(copy, "payload"));
+  remember_temporary(config);
+  remember_temporary(copy);
+  // Not the run's: a path outside the temporary folder, the temporary folder itself, and one
+  // that climbs out of it.
+  const Text outside = exe_dir() + "\\qvx_cleanup_outside.txt";
+  ASSERT_TRUE(write_file(outside, "mine"));
+  const Text climbed = temp_dir() + "..\\qvx_cleanup_climbed.txt";
+  ASSERT_TRUE(write_file(climbed, "mine"));
+  remember_temporary(outside);
+  remember_temporary(temp_dir());
+  remember_temporary(climbed);
+  end_process(1);
+  set_process_end_handler(nullptr);
+  EXPECT_EQ(codes, (std::vector<int>{1}));
+  EXPECT_FALSE(directory_exists(config));
+  EXPECT_FALSE(file_exists(copy));
+  EXPECT_TRUE(file_exists(outside));
+  EXPECT_TRUE(file_exists(climbed));
+  EXPECT_TRUE(directory_exists(temp_dir()));
+  delete_file(outside);
+  delete_file(climbed);
 }
 
 }  // namespace

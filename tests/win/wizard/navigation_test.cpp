@@ -311,6 +311,31 @@ TEST(WizardNavigation, ExitQuestionOnCancelAndClose) {
   EXPECT_TRUE(IsWindow(run.wizard->window()));
 }
 
+TEST(WizardNavigation, ClosingTheFinishedPageExitsWithTheOutcomeOfTheInstallation) {
+  // Confirmed with Yes on the finished page: 0 after a complete installation, 2 after a failed
+  // one (a cancel before installing stays 1, above).
+  for (const bool failed : {false, true}) {
+    SCOPED_TRACE(failed ? "failed" : "complete");
+    WizardRun run("qvx_nav_finished_close");
+    run.file("data.ini", data_ini("安装位置=C:\\App\r\n", false, false));
+    run.create();
+    if (failed) {
+      run.install_with = [&](SetupState&) { run.wizard->show_installation_failure("测试失败"); };
+    }
+    {
+      auto answerer = answer_dialogs({{IDOK}});  // the failure box
+      run.press(w::kNextButton);
+    }
+    ASSERT_EQ(run.page(), 5);
+    {
+      auto answerer = answer_dialogs({{IDYES}});
+      SendMessageW(run.wizard->window(), WM_CLOSE, 0, 0);
+      EXPECT_EQ(answerer->seen().size(), 1u);
+    }
+    EXPECT_EQ(run.exit_codes, (std::vector<int>{failed ? 2 : 0}));
+  }
+}
+
 TEST(WizardNavigation, DirectModeInstallsRightAfterCreation) {
   WizardRun run("qvx_nav_direct");
   run.file("data.ini", data_ini("安装位置=C:\\App\r\n安装模式=直接安装\r\n", true, true));

@@ -166,6 +166,31 @@ TEST(WizardPages, SettingsAndFinishedPageOptions) {
   EXPECT_FALSE(run[w::kOptionModel].visible());
 }
 
+TEST(WizardPages, TenThousandShortcutsOpenAtOnceAndCountsAreCapped) {
+  // Every numbered key used to read and parse the whole data.ini again, and a count was a loop
+  // limit as written: this configuration kept the window from appearing for hours.
+  Text ini = "[Zorv软件安装配置]\r\nZorv软件名称=App\r\n[新建快捷方式参数]\r\n欲运行的次数=10000\r\n";
+  for (int i = 1; i <= 10000; ++i) {
+    const Text n = dec(i);
+    ini += "参数快捷方式名" + n + "=快捷方式" + n + "\r\n参数文件名" + n + "=app.exe\r\n参数命令行" + n +
+           "=-x\r\n参数生成位置" + n + "=%Desktop%\r\n参数是否卸载" + n + "=真\r\n快捷方式图标" + n +
+           "=app.ico\r\n快捷方式描述" + n + "=说明" + n + "\r\n";
+  }
+  ini += "[解压后运行的参数]\r\n欲运行的次数=99999999\r\n[卸载时运行命令]\r\n欲运行的次数=4294967295\r\n";
+  WizardRun run("qvx_pages_many");
+  run.file("data.ini", ini);
+  const DWORD start = GetTickCount();
+  run.create();
+  const DWORD took = GetTickCount() - start;
+  const SetupState& s = run.state;
+  ASSERT_EQ(s.shortcut_list.size(), 10000u);
+  EXPECT_EQ(s.shortcut_list[9999].name, "快捷方式10000");
+  EXPECT_EQ(s.shortcut_list[9999].description, "说明10000");
+  EXPECT_EQ(s.run_files.size(), 10000u);
+  EXPECT_EQ(s.uninstall_run_files.size(), 10000u);
+  EXPECT_LT(took, 20000u) << "the wizard took " << took << " ms to open";
+}
+
 TEST(WizardPages, BareConfigurationShowsWelcomeInstallingAndFinished) {
   WizardRun run("qvx_pages_bare");
   run.file("data.ini", "[Zorv软件安装配置]\r\nZorv软件名称=App\r\n");
