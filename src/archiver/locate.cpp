@@ -62,7 +62,9 @@ class Search {
 
   // Scans [from, to) for signatures; true when one of them is an archive.
   bool scan(std::uint64_t from, std::uint64_t to) {
-    std::vector<std::uint8_t> buf(kScanChunk + 5);
+    // No larger than what is left to read: a small input costs no zero-filled megabyte.
+    const std::uint64_t left = in_.size() > from ? in_.size() - from : 0;
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(std::min<std::uint64_t>(kScanChunk + 5, left)));
     std::uint64_t at = from;
     while (at < to && budget_ > 0) {
       std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), in_.size() - at));

@@ -14,10 +14,14 @@ using namespace qvx::arc;
 
 namespace {
 
-// Small limits keep each input fast under the sanitizers; the code paths are the same.
-constexpr std::uint64_t kMemoryCap = 16u << 20;
+// Small limits keep each input fast under the sanitizers; the code paths are the same. The memory
+// cap refuses what a mutated header states beyond it (dictionaries, PPMd models) the way the
+// program refuses its own cap, without mapping and zero-filling megabytes first; every seed still
+// decodes in full under it (their dictionaries shrink to their files, the PPMd seed uses 64 KiB).
+// Garbage decodes only up to the output cap, a few times the largest seed file.
+constexpr std::uint64_t kMemoryCap = 1u << 20;
 constexpr unsigned kAesCyclesCap = 8;
-constexpr std::uint64_t kOutputCap = 4u << 20;
+constexpr std::uint64_t kOutputCap = 16u << 10;
 
 void decode_folder(const Archive& a, std::size_t folder, DecodeContext& ctx, std::uint64_t& budget) {
   SourcePtr src;

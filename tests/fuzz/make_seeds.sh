@@ -35,7 +35,7 @@ archive)
   printf 'x' > "$work/src/d/中文/b.txt"
   : > "$work/src/zero"
   head -c 3000 /bin/true > "$work/src/prog"  # x86 code for the branch filters
-  for sw in "" "-mx9" "-m0=PPMd" "-mx0" "-ms=off" "-m0=Delta:2 -m1=LZMA" "-m0=ARM64 -m1=LZMA2" \
+  for sw in "" "-mx9" "-m0=PPMd:mem=64k" "-mx0" "-ms=off" "-m0=Delta:2 -m1=LZMA" "-m0=ARM64 -m1=LZMA2" \
             "-pSecret" "-ppw -mhe=on" "-m0=BZip2" "-m0=BCJ -m1=LZMA -ms=off"; do
     n=$((n + 1))
     # shellcheck disable=SC2086
