@@ -86,9 +86,10 @@ std::uint16_t pair_at(const unsigned char* p) {
 // first match found is the first one.
 MarkerFinder::MarkerFinder(std::string_view marker) : marker_(marker) {
   if (marker_.size() < 3) return;
-  pairs_.reset(new unsigned char[65536]());
+  pairs_.reset(new unsigned char[65536 / 8]());
   for (std::size_t j = 0; j + 1 < marker_.size(); ++j) {
-    pairs_[pair_at(reinterpret_cast<const unsigned char*>(marker_.data()) + j)] = 1;
+    const std::uint16_t v = pair_at(reinterpret_cast<const unsigned char*>(marker_.data()) + j);
+    pairs_[v >> 3] |= static_cast<unsigned char>(1u << (v & 7));
   }
 }
 
@@ -101,7 +102,10 @@ std::size_t MarkerFinder::find(std::string_view hay, std::size_t from) const {
   const auto* h = reinterpret_cast<const unsigned char*>(hay.data());
   const auto* k = reinterpret_cast<const unsigned char*>(marker_.data());
   const unsigned char* pairs = pairs_.get();
-  const auto has = [&](std::size_t t) { return pairs[pair_at(h + t)]; };
+  const auto has = [&](std::size_t t) {
+    const std::uint16_t v = pair_at(h + t);
+    return (pairs[v >> 3] >> (v & 7)) & 1;
+  };
   // The candidates of the probe at t, earliest first: the marker may hold the pair at several
   // places, and the one furthest in gives the earliest start.
   const auto match = [&](std::size_t t) {
@@ -131,7 +135,7 @@ std::size_t MarkerFinder::find(std::string_view hay, std::size_t from) const {
 }
 
 Bytes forward_block_read(ByteFile& file, std::string_view start, std::string_view end,
-                         ByteFile* copy_to, const ProgressFn& progress) {
+                         ByteFile* copy_to, const ProgressFn& progress, const WindowSizes& sizes) {
   const Bytes s = suffixed(start);
   const Bytes e = suffixed(end);
   const std::uint64_t size = file.size();
@@ -146,12 +150,12 @@ Bytes forward_block_read(ByteFile& file, std::string_view start, std::string_vie
   // boundary is still seen. Reads stay sequential; only the searches look wider.
   const std::size_t keep = std::max(s.size(), e.size()) - 1;
   Window win;
-  for (std::uint64_t w = 0; w < size; w += kForwardWindowSize) {
+  for (std::uint64_t w = 0; w < size; w += sizes.forward) {
     // A window is read and searched in pieces that stay in the processor's cache; what the
     // caller sees (the copy up to the end of the window, progress per window) is the window's.
-    const std::uint64_t window_end = std::min(w + kForwardWindowSize, size);
-    for (std::uint64_t piece = w; piece < window_end; piece += kForwardPieceSize) {
-      win.fill_forward(file, std::min(kForwardPieceSize, window_end - piece));
+    const std::uint64_t window_end = std::min(w + sizes.forward, size);
+    for (std::uint64_t piece = w; piece < window_end; piece += sizes.forward_piece) {
+      win.fill_forward(file, std::min(sizes.forward_piece, window_end - piece));
       const std::string_view view = win.view();
       const std::uint64_t view_at = piece - win.kept();
       if (have_end) {
@@ -193,7 +197,8 @@ Bytes forward_block_read(ByteFile& file, std::string_view start, std::string_vie
   return {};
 }
 
-Bytes reverse_block_read(ByteFile& file, std::string_view end, std::string_view start) {
+Bytes reverse_block_read(ByteFile& file, std::string_view end, std::string_view start,
+                         const WindowSizes& sizes) {
   const Bytes x = suffixed(end);
   const Bytes y = suffixed(start);
   const std::uint64_t size = file.size();
@@ -203,8 +208,8 @@ Bytes reverse_block_read(ByteFile& file, std::string_view end, std::string_view 
   std::uint64_t x_at = 0;
   Bytes buf;    // this window followed by the first bytes of the later one
   Bytes carry;  // the first bytes of the later window, for markers cut by a boundary
-  std::uint64_t window = kReverseFirstWindowSize;
-  for (std::uint64_t d = size; d > 0; window = std::min(window * 4, kForwardWindowSize)) {
+  std::uint64_t window = sizes.reverse_first;
+  for (std::uint64_t d = size; d > 0; window = std::min(window * 4, sizes.forward)) {
     const std::uint64_t u = d > window ? d - window : 0;
     buf.resize(static_cast<std::size_t>(d - u));
     std::size_t got = 0;
@@ -240,14 +245,14 @@ Bytes reverse_block_read(ByteFile& file, std::string_view end, std::string_view 
   return {};
 }
 
-Bytes stub_image_read(ByteFile& file, std::string_view start) {
+Bytes stub_image_read(ByteFile& file, std::string_view start, const WindowSizes& sizes) {
   const Bytes m = suffixed(start);
   const std::uint64_t size = file.size();
   if (!file.seek(0)) return {};
   const MarkerFinder find_m(m);
   Window win;
-  for (std::uint64_t w = 0; w < size; w += kStubWindowSize) {
-    win.fill_forward(file, std::min(kStubWindowSize, size - w));
+  for (std::uint64_t w = 0; w < size; w += sizes.stub) {
+    win.fill_forward(file, std::min(sizes.stub, size - w));
     const std::uint64_t view_at = w - win.kept();
     std::size_t p = find_m.find(win.view());
     if (p != std::string_view::npos) {

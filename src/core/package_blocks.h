@@ -37,6 +37,16 @@ inline constexpr std::uint64_t kReverseFirstWindowSize = 64 * 1024;
 // Offset of the archive inside a payload copied out of a package: the start marker and 0x01.
 inline constexpr std::uint64_t kPayloadCopyArchiveOffset = 19;
 
+// The window sizes of the searches. The program always reads with the defaults; tests and the
+// fuzzer pass sizes of a few bytes, so that many window edges fall inside a short input and are
+// searched by the same code.
+struct WindowSizes {
+  std::uint64_t forward = kForwardWindowSize;
+  std::uint64_t forward_piece = kForwardPieceSize;
+  std::uint64_t stub = kStubWindowSize;
+  std::uint64_t reverse_first = kReverseFirstWindowSize;  // grows up to `forward`
+};
+
 // Called between windows of a long forward search with the share read so far, in percent.
 using ProgressFn = std::function<void(int percent)>;
 
@@ -46,19 +56,22 @@ using ProgressFn = std::function<void(int percent)>;
 // marker to the end of the window holding the end marker (the archiver finds the archive behind
 // the marker) and returns empty bytes. A marker that straddles two windows is found.
 Bytes forward_block_read(ByteFile& file, std::string_view start, std::string_view end,
-                         ByteFile* copy_to = nullptr, const ProgressFn& progress = {});
+                         ByteFile* copy_to = nullptr, const ProgressFn& progress = {},
+                         const WindowSizes& sizes = {});
 
 // The content of the last block of that kind, reading windows backwards from the end (64 KiB,
 // then four times larger each, at most 15 MiB), so finding the configuration archive does not
 // grow with the payload in front of it.
-Bytes reverse_block_read(ByteFile& file, std::string_view end, std::string_view start);
+Bytes reverse_block_read(ByteFile& file, std::string_view end, std::string_view start,
+                         const WindowSizes& sizes = {});
 
 // Everything in front of the first block that starts with `start`, without the 0x00 separator.
 // Empty when there is no such block.
-Bytes stub_image_read(ByteFile& file, std::string_view start);
+Bytes stub_image_read(ByteFile& file, std::string_view start, const WindowSizes& sizes = {});
 
 // Finds one marker in any number of buffers. Data that holds no marker is looked at every
-// (marker length - 1)-th byte, not at every byte; the table behind that takes 64 KiB.
+// (marker length - 1)-th byte, not at every byte; the table behind that is one bit for each
+// two-byte pair, 8 KiB, small enough to stay in the first-level cache.
 class MarkerFinder {
  public:
   // The marker's bytes must outlive the finder.
@@ -68,7 +81,7 @@ class MarkerFinder {
 
  private:
   std::string_view marker_;
-  std::unique_ptr<unsigned char[]> pairs_;  // 1 for each two-byte pair the marker holds
+  std::unique_ptr<unsigned char[]> pairs_;  // bit v set for each two-byte pair v the marker holds
 };
 
 // One whole block, separator included: 0x00, start, 0x01, content, end, 0x01.

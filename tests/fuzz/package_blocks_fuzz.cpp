@@ -1,13 +1,16 @@
-// The package block reader against a plain search. The reader works in 15 MiB windows (5 MiB for
-// the stub image) with a kept tail for markers cut by a window edge; those windows are fixed, so
-// the fuzz bytes are placed inside a file of zero bytes where an edge falls at a chosen offset of
-// them: forward, reverse and stub-image edges each get a layout, and the reads an input's layout
-// does not place run over its bytes alone (the stub image then from a MemoryFile, as the program
-// reads it). No marker holds a zero byte, so every marker lies inside the fuzz bytes and the plain
-// search needs only them and their place.
+// The package block reader against a plain search. The reader works in windows (15 MiB forward,
+// 5 MiB for the stub image, reverse ones growing from 64 KiB) with a kept tail for markers cut by
+// a window edge. Here the same code runs with windows of a few bytes, chosen by the input, so an
+// input of a few hundred bytes crosses dozens of edges in every read and each run takes
+// microseconds; walking the program's megabyte windows made it about a hundred runs a second.
+// The fuzz bytes are also placed inside a file of zero bytes where an edge falls at a chosen
+// offset of them: forward, reverse and stub-image edges each get a layout, and the reads an
+// input's layout does not place run over its bytes alone (the stub image then from a MemoryFile,
+// as the program reads it). No marker holds a zero byte, so every marker lies inside the fuzz
+// bytes and the plain search needs only them and their place.
 //
-// Input: layout byte, edge offset byte, then the start and end markers (empty: the payload
-// markers) and the bytes of the file.
+// Input: layout byte (low two bits: the layout; the rest: the window sizes), edge offset byte,
+// then the start and end markers (empty: the payload markers) and the bytes of the file.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -87,7 +90,8 @@ Bytes forward_oracle(std::string_view content, std::string_view start, std::stri
 
 // The copy runs from the start marker to the end of the window that completes the end marker, or
 // to the end of the file without one; nothing without a start marker.
-bool copy_as_expected(std::string_view copy, const Placed& f, std::string_view start, std::string_view end) {
+bool copy_as_expected(std::string_view copy, const Placed& f, std::string_view start, std::string_view end,
+                      std::uint64_t window) {
   const Bytes s = suffixed(start), e = suffixed(end);
   const std::size_t p = f.content.find(s);
   if (p == npos) return copy.empty();
@@ -95,7 +99,7 @@ bool copy_as_expected(std::string_view copy, const Placed& f, std::string_view s
   std::uint64_t copy_end = f.total;
   if (q != npos) {
     const std::uint64_t last = f.at + q + e.size() - 1;
-    copy_end = std::min<std::uint64_t>((last / kForwardWindowSize + 1) * kForwardWindowSize, f.total);
+    copy_end = std::min<std::uint64_t>((last / window + 1) * window, f.total);
   }
   const std::uint64_t size = copy_end - (f.at + p);
   return is_placed(copy, 0, f.content.substr(p, static_cast<std::size_t>(std::min<std::uint64_t>(size, f.content.size() - p))), size);
@@ -122,7 +126,8 @@ bool stub_as_expected(std::string_view stub, const Placed& f, std::string_view s
   const std::size_t a = f.content.find(suffixed(start));
   if (a == npos || f.at + a == 0) return stub.empty();
   const std::uint64_t size = f.at + a - 1;
-  return is_placed(stub, f.at, f.content.substr(0, a == 0 ? 0 : a - 1), size);
+  // A marker at the content's start leaves only zero bytes, one fewer than lie in front of it.
+  return is_placed(stub, std::min(f.at, size), f.content.substr(0, a == 0 ? 0 : a - 1), size);
 }
 
 }  // namespace
@@ -135,19 +140,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Bytes end = t[1].empty() ? Bytes(kPayloadEnd) : marker(t[1]);
   const std::string_view content = t[2];
   const std::uint64_t cut = content.empty() ? 0 : edge % (content.size() + 1);
+  // Windows of 1 to 64 bytes: smaller than the markers too, so a marker can span three of them.
+  const std::uint64_t scale = layout >> 2;
+  WindowSizes sizes;
+  sizes.forward = 1 + scale;
+  sizes.forward_piece = 1 + edge % sizes.forward;
+  sizes.stub = 1 + (scale * 7) % 64;
+  sizes.reverse_first = 1 + scale / 4;
 
-  // One walk through megabytes per input: the layout's read gets the large file.
   const Placed alone{content, 0, content.size()};
   Placed forward = alone, reverse = alone, stub = alone;
+  // Behind leading zero windows, with an edge `cut` bytes into the content.
+  const auto at_edge = [&](std::uint64_t window) {
+    const std::uint64_t at = window * 2 - cut % window;
+    return Placed{content, at, at + content.size()};
+  };
   switch (layout % 4) {
     case 1:
-      forward = {content, kForwardWindowSize - cut, kForwardWindowSize - cut + content.size()};
+      forward = at_edge(sizes.forward);
       break;
     case 2:
-      stub = {content, kStubWindowSize - cut, kStubWindowSize - cut + content.size()};
+      stub = at_edge(sizes.stub);
       break;
     case 3:  // reverse windows are counted from the end; the first one is the smallest
-      reverse = {content, 0, std::max<std::uint64_t>(kReverseFirstWindowSize + cut, content.size())};
+      reverse = {content, 0, std::max<std::uint64_t>(sizes.reverse_first * 5 + cut, content.size())};
       break;
     default:
       break;
@@ -156,28 +172,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     ZeroFile f = forward.file();
     int last_percent = 0;
-    const Bytes got = forward_block_read(f, start, end, nullptr, [&](int percent) {
-      FUZZ_CHECK(percent >= last_percent && percent <= 100);
-      last_percent = percent;
-    });
+    const Bytes got = forward_block_read(
+        f, start, end, nullptr,
+        [&](int percent) {
+          FUZZ_CHECK(percent >= last_percent && percent <= 100);
+          last_percent = percent;
+        },
+        sizes);
     FUZZ_CHECK(got == forward_oracle(content, start, end));
   }
   {
     ZeroFile f = forward.file();
     MemoryFile copy;
-    FUZZ_CHECK(forward_block_read(f, start, end, &copy).empty());
-    FUZZ_CHECK(copy_as_expected(copy.bytes(), forward, start, end));
+    FUZZ_CHECK(forward_block_read(f, start, end, &copy, {}, sizes).empty());
+    FUZZ_CHECK(copy_as_expected(copy.bytes(), forward, start, end, sizes.forward));
   }
   {
     ZeroFile f = reverse.file();
-    FUZZ_CHECK(reverse_block_read(f, end, start) == reverse_oracle(content, end, start));
+    FUZZ_CHECK(reverse_block_read(f, end, start, sizes) == reverse_oracle(content, end, start));
   }
   if (stub.total == content.size()) {
     MemoryFile f{Bytes(content)};
-    FUZZ_CHECK(stub_as_expected(stub_image_read(f, start), stub, start));
+    FUZZ_CHECK(stub_as_expected(stub_image_read(f, start, sizes), stub, start));
   } else {
     ZeroFile f = stub.file();
-    FUZZ_CHECK(stub_as_expected(stub_image_read(f, start), stub, start));
+    FUZZ_CHECK(stub_as_expected(stub_image_read(f, start, sizes), stub, start));
   }
   return 0;
 }
