@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Seed corpus of one fuzz target: small inputs of the shapes the program meets, written here so
-# no corpus is kept in the repository. Texts inside one input are separated by the byte FF (see
-# fuzz_support.h); the first byte of most inputs picks a mode.
+# Seeds of one fuzz target: small inputs of the shapes the program meets, written by hand (or by
+# 7zz and mingw) so that a reader sees what each input means. What fuzzing found beyond them is
+# kept, minimised, in tests/fuzz/corpus/TARGET. Texts inside one input are separated by the byte
+# FF (see fuzz_support.h); the first byte of most inputs picks a mode.
 #   make_seeds.sh TARGET CORPUS_DIR
 set -euo pipefail
 target=${1:?usage: make_seeds.sh TARGET CORPUS_DIR}
