@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace qvx::blocks {
@@ -31,6 +32,20 @@ TEST(PackageBlocks, ReadsEveryBlockOfASetupPackage) {
   EXPECT_EQ(forward_block_read(file, kPayloadStart, kPayloadEnd), "7z-payload");
   EXPECT_EQ(reverse_block_read(file, kConfigEnd, kConfigStart), "7z-config");
   EXPECT_EQ(stub_image_read(file, kModeTagStart), stub);
+}
+
+// The window sizes are a parameter only so that tests and the fuzzer can put window edges inside
+// a small file; every size, down to one byte (smaller than any marker), reads the same blocks.
+TEST(PackageBlocks, EveryWindowSizeReadsTheSameBlocks) {
+  const Bytes stub = fake_stub(700);
+  MemoryFile file(fake_package(stub, "7z-payload", "7z-config") + make_block(kConfigStart, "last", kConfigEnd));
+  for (std::uint64_t w : {1, 2, 3, 7, 19, 20, 64, 1000}) {
+    SCOPED_TRACE(w);
+    const WindowSizes sizes{w, std::max<std::uint64_t>(1, w / 3), w, w};
+    EXPECT_EQ(forward_block_read(file, kPayloadStart, kPayloadEnd, nullptr, {}, sizes), "7z-payload");
+    EXPECT_EQ(reverse_block_read(file, kConfigEnd, kConfigStart, sizes), "last");
+    EXPECT_EQ(stub_image_read(file, kModeTagStart, sizes), stub);
+  }
 }
 
 TEST(PackageBlocks, AnUninstallerHasATagAndNoConfiguration) {
