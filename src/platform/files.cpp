@@ -6,6 +6,7 @@
 
 #include "core/archive_signature.h"
 #include "core/package_blocks.h"
+#include "core/text.h"
 #include "platform/text_convert.h"
 
 namespace qvx {
@@ -114,8 +115,8 @@ bool write_file(std::string_view path, std::string_view bytes) {
   std::wstring fresh;
   unique_file h;
   for (unsigned attempt = 0; attempt < 16 && !h; ++attempt) {
-    fresh = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount() + attempt) +
-            L".new";
+    // Not std::to_wstring: it links the C library's printf into the stub.
+    fresh = target + L"." + widen(dec(GetCurrentProcessId())) + L"-" + widen(dec(GetTickCount() + attempt)) + L".new";
     h.reset(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
   }

@@ -13,7 +13,8 @@ Bytes read_config_file(const SetupState& s, std::string_view name) {
 
 const ini::Table& data_ini(const SetupState& s) {
   if (!s.data_ini_table || s.data_ini_table_dir != s.config_dir) {
-    s.data_ini_table = std::make_shared<const ini::Table>(read_config_file(s, "data.ini"));
+    // Not make_shared: its type tag links the runtime's exception machinery into the stub.
+    s.data_ini_table = std::shared_ptr<const ini::Table>(new ini::Table(read_config_file(s, "data.ini")));
     s.data_ini_table_dir = s.config_dir;
   }
   return *s.data_ini_table;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "core/ini.h"
 #include "core/keyed_records.h"
@@ -276,12 +277,16 @@ TEST_F(Procedure, ACopiedUninstallerKeepsTheFilesOfTheFolderItRunsIn) {
 
 TEST(UninstallFolders, SharedFoldersAreProtected) {
   for (const char* p : {"", "C:", "C:\\", "c:\\windows", "C:\\windows\\system32\\", "C:\\.", "C:\\Windows\\.",
-                        "C:/Windows", "C:\\Program Files\\..\\Windows", "C:\\Program Files", "C:\\Program Files (x86)",
+                        "C:/Windows", "C:\\Program Files\\..\\Windows", "C:\\Program Files",
                         "C:\\Program Files.", "C:\\users", "\\\\?\\C:\\Windows", "relative"}) {
     EXPECT_TRUE(is_protected_folder(p)) << p;
   }
-  // Both program folders under their short names, whichever view this process has.
-  for (const char* p : {"C:\\Program Files", "C:\\Program Files (x86)"}) {
+  // Both program folders, also under their short names, whichever view this process has; a
+  // 32-bit Windows has no x86 folder.
+  std::vector<const char*> program_folders = {"C:\\Program Files"};
+  if (directory_exists("C:\\Program Files (x86)")) program_folders.push_back("C:\\Program Files (x86)");
+  for (const char* p : program_folders) {
+    EXPECT_TRUE(is_protected_folder(p)) << p;
     const Text shortened = short_name(p);
     EXPECT_TRUE(is_protected_folder(shortened)) << shortened;
   }

@@ -160,8 +160,9 @@ TEST_F(Installation, AFileNameHandedToAHookStaysValidForTheRestOfTheRun) {
   std::vector<Text> files;
   for (int i = 0; i < 200; ++i) files.push_back("C:\\P\\f" + dec(i));
   for (const Text& f : files) installation_progress(s, f, 50);
-  ASSERT_EQ(addresses.size(), files.size() - 1);  // the first report opens the list
-  for (std::size_t i = 0; i < addresses.size(); ++i) EXPECT_STREQ(addresses[i], files[i + 1].c_str());
+  installation_progress(s, "", 100);
+  ASSERT_EQ(addresses.size(), files.size());
+  for (std::size_t i = 0; i < addresses.size(); ++i) EXPECT_STREQ(addresses[i], files[i].c_str());
 }
 
 // A payload of many small files: the list is filled a batch at a time, yet shows every file in
@@ -175,9 +176,9 @@ TEST_F(Installation, ManySmallFilesAllReachTheList) {
   for (int i = 0; i < kFiles; ++i) installation_progress(s, "C:\\P\\f" + std::to_string(i) + ".txt", i * 100 / kFiles);
   installation_progress(s, "", 100);
   const Control list = run[w::kStatusList];
-  ASSERT_EQ(list.list_count(), kFiles - 1);  // the first name only seeds the list
-  for (int i = 1; i < kFiles; i += 499) EXPECT_EQ(list.list_item(i - 1), "抽取: f" + std::to_string(i) + ".txt");
-  EXPECT_EQ(list.list_selected(), kFiles - 2);
+  ASSERT_EQ(list.list_count(), kFiles);
+  for (int i = 0; i < kFiles; i += 499) EXPECT_EQ(list.list_item(i), "抽取: f" + std::to_string(i) + ".txt");
+  EXPECT_EQ(list.list_selected(), kFiles - 1);
   EXPECT_EQ(run[w::kStatusLabel].text(), "抽取: f" + std::to_string(kFiles - 1) + ".txt");
 }
 
