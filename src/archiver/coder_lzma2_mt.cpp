@@ -18,7 +18,7 @@ namespace qvx::arc {
 namespace {
 
 // How long read() waits for the decoder before it calls the keep-alive.
-constexpr unsigned kKeepAliveMs = 100;
+[[maybe_unused]] constexpr unsigned kKeepAliveMs = 100;  // Windows only
 
 // Waits for the event; on Windows in slices, calling keep_alive after each (false stops the wait
 // and gives false). Elsewhere (the native front end has no window) it simply waits.
