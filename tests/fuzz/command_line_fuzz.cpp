@@ -54,11 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(plan.command_line == line);
   FUZZ_CHECK(is_tail_of(plan.parameters, line));
   FUZZ_CHECK(plan.file.find('"') == Text::npos);
+  // Shell or process, the program's arguments are the tail of the line after it.
   if (plan.shell) {
     const auto starts = gbk_char_starts(plan.file);
     FUZZ_CHECK(starts.size() > 1 && plan.file[starts[1]] == ':');
-  } else {
-    FUZZ_CHECK(plan.parameters.empty());
   }
   return 0;
 }
