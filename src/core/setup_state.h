@@ -88,6 +88,7 @@ enum class StartFailure {
   in_use,                // a file there is held by another program (a scanner)
   temp_unwritable,       // the temporary folder fails for another system reason
   archiver_unavailable,  // 7-zip32.dll could not be written or loaded
+  key_mismatch,          // the bytes are intact, and the configuration does not open with this stub's key
 };
 
 struct SetupState {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/archive_check.h"
 #include "core/compressed_data.h"
 #include "core/ini.h"
 #include "core/md5_text.h"
@@ -39,6 +40,16 @@ bool make_configuration_directory(SetupState& s) {
   s.config_dir = folder + "\\";
   remember_temporary(s.config_dir);
   return true;
+}
+// Whether the configuration failed for the key rather than its bytes. 7zAES has no check value,
+// so only a package whose builder recorded the CRC of the encrypted header can say: the bytes
+// in front of the decryption are intact, and yet the header does not open with this stub's
+// password. The header alone is tried (an extraction of a name no entry has): with the right
+// password it opens, and the failure lay in the file data after all.
+bool key_does_not_fit(SetupState& s, const Bytes& block, const Text& archive) {
+  if (encrypted_header_bytes(block) != HeaderBytes::intact) return false;
+  constexpr std::string_view kNoEntry = "|";  // no file name holds it
+  return !extract_archive(s, archive, s.config_dir, s.config_archive_password, nullptr, Text(kNoEntry), "");
 }
 }  // namespace
 
@@ -93,7 +104,7 @@ bool unpack_configuration(SetupState& s, const Bytes& block) {
   for (const ArchiverFailure& f : archiver_failed_files()) {
     if (f.system_error) return fail(temp_failure_cause(f.system_error), f.system_error);
   }
-  return fail(StartFailure::damaged, 0);
+  return fail(key_does_not_fit(s, block, archive) ? StartFailure::key_mismatch : StartFailure::damaged, 0);
 }
 
 bool copy_loose_configuration(SetupState& s) {
