@@ -94,22 +94,21 @@ bool same_sid(PSID sid, const std::wstring& sddl_sid) {
   return EqualSid(sid, other) != 0;
 }
 
-}  // namespace
-
-Text make_private_folder(const Text& parent, std::string_view prefix) {
+// A fresh folder base + fresh name with the private access list; with_lock, its owner lock
+// taken too. Created here, never found in place: a folder that exists already may be anyone's.
+Text create_private_folder(const Text& base, bool with_lock) {
   const unique_local sd = private_descriptor();
   if (!sd) return {};
   SECURITY_ATTRIBUTES sa{};
   sa.nLength = sizeof sa;
   sa.lpSecurityDescriptor = sd.get();
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    const Text base = parent + Text(prefix);
     const Text folder = base + fresh_temp_name_in(base);
-    // Created here, never found in place: a folder that exists already may be anyone's.
     if (!CreateDirectoryW(widen(folder).c_str(), &sa)) {
       if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
       return {};
     }
+    if (!with_lock) return folder;
     unique_file lock = take_lock(folder);
     if (!lock) continue;
     own_folders().push_back({folder, std::move(lock)});
@@ -118,19 +117,13 @@ Text make_private_folder(const Text& parent, std::string_view prefix) {
   return {};
 }
 
-Text make_private_temp_folder(const Text& parent) {
-  const unique_local sd = private_descriptor();
-  if (!sd) return {};
-  SECURITY_ATTRIBUTES sa{};
-  sa.nLength = sizeof sa;
-  sa.lpSecurityDescriptor = sd.get();
-  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    const Text folder = parent + fresh_temp_name_in(parent);
-    if (CreateDirectoryW(widen(folder).c_str(), &sa)) return folder;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
-  }
-  return {};
+}  // namespace
+
+Text make_private_folder(const Text& parent, std::string_view prefix) {
+  return create_private_folder(parent + Text(prefix), true);
 }
+
+Text make_private_temp_folder(const Text& parent) { return create_private_folder(parent, false); }
 
 void sweep_private_folders(const Text& parent, std::string_view prefix) {
   WIN32_FIND_DATAW fd;
