@@ -10,6 +10,7 @@
 #include "platform/private_folder.h"
 #include "platform/text_convert.h"
 #include "platform/unique_resource.h"
+#include "access_lists.h"
 #include "test_dirs.h"
 
 namespace qvx {
@@ -50,6 +51,9 @@ TEST(PackageFile, ThePayloadCopyIsHeldInAFolderOfItsOwnUntilReleased) {
   EXPECT_TRUE(folder.starts_with(temp_dir() + Text(kPayloadFolderPrefix))) << copy;
   EXPECT_TRUE(copy.ends_with(".7zqvx")) << copy;
   EXPECT_TRUE(file_exists(folder + "\\" + Text(kOwnerLockName)));
+  if (test::access_lists_are_kept()) {
+    EXPECT_TRUE(has_private_access_list(folder)) << folder;
+  }
 
   // Read as the archiver reads it: the archive 19 bytes in, its signature repaired.
   const std::wstring wide = widen(copy);
