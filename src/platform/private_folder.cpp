@@ -150,7 +150,19 @@ void sweep_private_folders(const Text& parent, std::string_view prefix) {
   } while (FindNextFileW(find.get(), &fd));
 }
 
+std::vector<void (*)()>& let_go_routines() {
+  static std::vector<void (*)()> routines;
+  return routines;
+}
+
+void on_private_folders_removal(void (*let_go)()) {
+  if (std::find(let_go_routines().begin(), let_go_routines().end(), let_go) == let_go_routines().end()) {
+    let_go_routines().push_back(let_go);
+  }
+}
+
 void remove_own_private_folders() {
+  for (void (*let_go)() : let_go_routines()) let_go();
   for (OwnFolder& f : own_folders()) {
     f.lock.reset();
     remove_tree(f.path);
