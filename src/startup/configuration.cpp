@@ -141,9 +141,13 @@ void substitute_configuration_variables(SetupState& s) {
   if (!plain_registry.empty()) registry = store_data(registry);
   for (std::size_t i = 0; i < files.size(); ++i) {
     // A file that cannot be written keeps its unpacked form; a missing one stays missing.
-    if (present[i]) (void)write_file(s.config_dir + Text(kSubstitutedFiles[i]), files[i]);
+    if (!present[i]) continue;
+    if (kSubstitutedFiles[i] == config_names::kDataIni) {
+      (void)write_data_ini(s, files[i]);
+    } else {
+      (void)write_file(s.config_dir + Text(kSubstitutedFiles[i]), files[i]);
+    }
   }
-  forget_data_ini(s);
 }
 
 }  // namespace qvx
