@@ -161,6 +161,17 @@ void on_private_folders_removal(void (*let_go)()) {
   }
 }
 
+std::vector<Text>& containers() {
+  static std::vector<Text> folders;
+  return folders;
+}
+
+void remove_at_end_when_empty(const Text& folder) {
+  if (std::find(containers().begin(), containers().end(), folder) == containers().end()) {
+    containers().push_back(folder);
+  }
+}
+
 void remove_own_private_folders() {
   for (void (*let_go)() : let_go_routines()) let_go();
   for (OwnFolder& f : own_folders()) {
@@ -168,6 +179,9 @@ void remove_own_private_folders() {
     remove_tree(f.path);
   }
   own_folders().clear();
+  // Only an empty folder is removed: another run's folders in it keep it.
+  for (const Text& folder : containers()) RemoveDirectoryW(widen(folder).c_str());
+  containers().clear();
 }
 
 bool has_private_access_list(const Text& folder) {

@@ -36,6 +36,10 @@ void sweep_private_folders(const Text& parent, std::string_view prefix);
 // routine registered with on_private_folders_removal lets go of what it holds in them.
 void remove_own_private_folders();
 
+// Removes folder at the end of the run, after this run's own folders, when it is empty then: a
+// container that runs share for their private folders (the package DLLs' folder).
+void remove_at_end_when_empty(const Text& folder);
+
 // Registers a routine that closes or unloads what the run holds in its folders (a held or loaded
 // DLL), so that remove_own_private_folders can remove them.
 void on_private_folders_removal(void (*let_go)());

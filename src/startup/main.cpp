@@ -77,8 +77,10 @@ int start_up() {
   OleInitialize(nullptr);  // shell items, the folder browser and shortcut files
   make_picture_objects(state);
   prepare_archiver_dll(state);
-  // Package-DLL and registry-file folders of runs that have ended; a running setup's stay.
+  // Package-DLL and registry-file folders of runs that have ended; a running setup's stay. The
+  // package DLLs' container goes at the end of the run when nothing is left in it.
   sweep_private_folders(temp_dir() + Text(kDllFolderName) + "\\", "");
+  remove_at_end_when_empty(temp_dir() + Text(kDllFolderName));
   sweep_private_folders(temp_dir(), kRegistryFolderPrefix);
 
   Wizard wizard(state, program_services());
