@@ -143,12 +143,38 @@ void sweep_private_folders(const Text& parent, std::string_view prefix) {
   } while (FindNextFileW(find.get(), &fd));
 }
 
+std::vector<void (*)()>& let_go_routines() {
+  static std::vector<void (*)()> routines;
+  return routines;
+}
+
+void on_private_folders_removal(void (*let_go)()) {
+  if (std::find(let_go_routines().begin(), let_go_routines().end(), let_go) == let_go_routines().end()) {
+    let_go_routines().push_back(let_go);
+  }
+}
+
+std::vector<Text>& containers() {
+  static std::vector<Text> folders;
+  return folders;
+}
+
+void remove_at_end_when_empty(const Text& folder) {
+  if (std::find(containers().begin(), containers().end(), folder) == containers().end()) {
+    containers().push_back(folder);
+  }
+}
+
 void remove_own_private_folders() {
+  for (void (*let_go)() : let_go_routines()) let_go();
   for (OwnFolder& f : own_folders()) {
     f.lock.reset();
     remove_tree(f.path);
   }
   own_folders().clear();
+  // Only an empty folder is removed: another run's folders in it keep it.
+  for (const Text& folder : containers()) RemoveDirectoryW(widen(folder).c_str());
+  containers().clear();
 }
 
 bool has_private_access_list(const Text& folder) {

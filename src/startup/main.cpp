@@ -79,8 +79,9 @@ int start_up() {
   make_picture_objects(state);
   prepare_archiver_dll(state);
   // Package-DLL, registry-file and payload-copy folders of runs that have ended; a running
-  // setup's stay.
+  // setup's stay. The package DLLs' container goes at the end of the run when nothing is left in it.
   sweep_private_folders(temp_dir() + Text(kDllFolderName) + "\\", "");
+  remove_at_end_when_empty(temp_dir() + Text(kDllFolderName));
   sweep_private_folders(temp_dir(), kRegistryFolderPrefix);
   sweep_private_folders(temp_dir(), kPayloadFolderPrefix);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwchar>
 #include <vector>
 
 #include "core/package_blocks.h"
@@ -154,6 +155,25 @@ TEST(Files, AReplacementIsWholeOrNothingAndLeavesNoTemporaryName) {
   // A folder that does not exist: nothing is written anywhere.
   EXPECT_FALSE(write_file(dir / "子目录不存在\\x.ini", "x"));
   EXPECT_EQ(entries_of(dir.path()), (std::vector<Text>{"配置.ini"}));
+}
+
+// A write that fails part-way, for real: run so (platform_files_size_limit), the system refuses
+// the bytes of this process's files beyond QVX_FILE_SIZE_LIMIT_KIB.
+TEST(Files, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
+  wchar_t kib[16] = {};
+  if (GetEnvironmentVariableW(L"QVX_FILE_SIZE_LIMIT_KIB", kib, 16) == 0) {
+    GTEST_SKIP() << "needs a file size limit (QVX_FILE_SIZE_LIMIT_KIB, see tests/wine/run)";
+  }
+  const std::size_t limit = std::wcstoul(kib, nullptr, 10) * 1024;
+  ASSERT_GT(limit, 0u);
+  test::ScratchDir dir("测试目录_写满");
+  const Text path = dir / "data.ini";
+  const Bytes old = "[旧的]\r\n键=值\r\n";
+  ASSERT_TRUE(write_file(path, old));
+  EXPECT_FALSE(write_file(path, Bytes(limit + 4096, 'n')));
+  const Bytes after = read_file(path);
+  EXPECT_TRUE(after == old) << "the old file now holds " << after.size() << " bytes";
+  EXPECT_EQ(entries_of(dir.path()), (std::vector<Text>{"data.ini"}));
 }
 
 TEST(Files, RemoveTreeRefusesRootsAndRelativePaths) {
