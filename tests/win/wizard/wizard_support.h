@@ -118,10 +118,14 @@ class DialogAnswerer {
         const Answer& answer = answers_[next++];
         for (int i = 0; answer.ready && i < 100 && !answer.ready(dialog); ++i) Sleep(50);
         if (!answer.typed.empty() && edit) SetWindowTextW(edit, widen(answer.typed).c_str());
+        // Recorded before the click: the click lets the test go on, and it may ask what was seen
+        // before this thread runs again.
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          seen_.push_back(seen);
+        }
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(answer.button, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, answer.button)));
-        std::lock_guard<std::mutex> lock(mutex_);
-        seen_.push_back(seen);
       }
       Sleep(20);
     }
