@@ -74,7 +74,6 @@ int start_up() {
   // so that it outlives every picture the settings hold.
   static PictureKit picture_kit;
   static SetupState state;
-  OleInitialize(nullptr);  // shell items, the folder browser and shortcut files
   make_picture_objects(state);
   prepare_archiver_dll(state);
   // Package-DLL and registry-file folders of runs that have ended; a running setup's stay.
