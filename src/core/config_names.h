@@ -4,8 +4,6 @@
 // docs/configuration.md documents every one of them (a test holds the two together).
 #pragma once
 
-#include "core/config_limits.h"
-
 #include <cstddef>
 #include <string_view>
 
@@ -92,10 +90,6 @@ inline constexpr std::string_view kOptionShown = "显示";
 inline constexpr std::string_view kOptionFile = "文件路径";
 inline constexpr std::string_view kOptionWebAddress = "网页地址";
 inline constexpr std::string_view kOptionCaption = "选项标题";
-
-// The most numbered entries a section may have: a count read from the file is capped here
-// before it drives a loop.
-inline constexpr int kMaxNumberedEntries = kMaxConfiguredEntries;
 
 // ---- GUItext.ini: the records of the page texts, in lookup order ---------------------------
 inline constexpr std::string_view kGuiTextRecords[] = {

@@ -28,11 +28,13 @@ std::vector<Text> parts_of(std::string_view s) {
 }
 
 // A character the system refuses in a file name or reads as something else (a stream, a
-// wildcard), looked at only where a character starts.
+// wildcard), looked at only where a character starts, or half a character at the end.
 bool has_forbidden_character(std::string_view part) {
   for (std::size_t i = 0; i < part.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(part[i]);
-    if (is_gbk_lead(c) && i + 1 < part.size()) {
+    if (is_gbk_lead(c)) {
+      // A lead byte without its trail byte ends the path in half a character.
+      if (i + 1 == part.size()) return true;
       ++i;
       continue;
     }

@@ -18,7 +18,8 @@ namespace qvx {
 // UNC or device-namespace path ("\\server\share", "\\?\C:\", "\\.\C:"), ".." above the root, a
 // part holding ":" (a stream), a wildcard, a quote, "<", ">", "|" or a control character, a part
 // that names a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$, with or without an
-// extension) and a part that is left empty by the trimming ("...", " ").
+// extension), a part that is left empty by the trimming ("...", " ") and a path that ends in a
+// lead byte with no trail byte.
 Text canonical_drive_path(std::string_view path);
 
 // True when `path` lies strictly below `root`, both canonical drive paths, compared part by part

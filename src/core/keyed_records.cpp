@@ -1,5 +1,7 @@
 #include "core/keyed_records.h"
 
+#include <algorithm>
+
 namespace qvx {
 
 Bytes bytes_between(std::string_view buffer, std::string_view start, std::string_view end,
@@ -34,6 +36,53 @@ std::optional<Bytes> find_record(std::string_view buffer, std::string_view name)
   Bytes value = bytes_between(buffer, start, end);
   if (value.empty()) return std::nullopt;
   return value;
+}
+
+namespace {
+
+std::uint32_t key_of(std::string_view bytes) {
+  std::uint32_t key = 0;
+  for (char c : bytes) key = (key << 8) | static_cast<unsigned char>(c);
+  return key;
+}
+
+}  // namespace
+
+RecordIndex::RecordIndex(std::string_view buffer) : buffer_(buffer) {
+  for (std::size_t at = kKeyLength; at < buffer.size(); ++at) {
+    const std::uint32_t key = key_of(buffer.substr(at - kKeyLength, kKeyLength));
+    if (buffer[at] == '\x01') separators_.push_back({key, at});
+    if (buffer.compare(at, 3, "end") == 0) ends_.push_back({key, at});
+  }
+  const auto by_key = [](const Mark& a, const Mark& b) { return a.key < b.key; };
+  // Stable: the marks were made in offset order.
+  std::stable_sort(separators_.begin(), separators_.end(), by_key);
+  std::stable_sort(ends_.begin(), ends_.end(), by_key);
+}
+
+std::optional<Bytes> RecordIndex::find(std::string_view name) const {
+  if (name.size() < kKeyLength) return find_record(buffer_, name);
+  const Mark probe{key_of(name.substr(name.size() - kKeyLength)), 0};
+  const auto by_key = [](const Mark& a, const Mark& b) { return a.key < b.key; };
+  const auto named = [&](std::size_t mark) {
+    return mark >= name.size() && buffer_.compare(mark - name.size(), name.size(), name) == 0;
+  };
+
+  // The first name + 0x01, as a search from the start finds it.
+  const auto [first_separator, separators_end] =
+      std::equal_range(separators_.begin(), separators_.end(), probe, by_key);
+  auto separator = first_separator;
+  while (separator != separators_end && !named(separator->offset)) ++separator;
+  if (separator == separators_end) return std::nullopt;
+  const std::size_t from = separator->offset + 1;
+
+  // The first name + "end" that begins at or behind the value's start.
+  auto [end, ends_end] = std::equal_range(ends_.begin(), ends_.end(), probe, by_key);
+  end = std::lower_bound(end, ends_end, from + name.size(),
+                         [](const Mark& m, std::size_t offset) { return m.offset < offset; });
+  while (end != ends_end && !named(end->offset)) ++end;
+  if (end == ends_end || end->offset - name.size() == from) return std::nullopt;
+  return Bytes(buffer_.substr(from, end->offset - name.size() - from));
 }
 
 RecordWrite replace_or_append_record(std::string_view buffer, std::string_view name,

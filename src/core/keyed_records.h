@@ -2,8 +2,11 @@
 // GUItext.ini, var_data.ini, QVXREG.db and uninst.ini carry named values this way.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/text.h"
 
@@ -20,6 +23,29 @@ Bytes bytes_between(std::string_view buffer, std::string_view start, std::string
 // The value of the record named name, or nothing when there is none. An empty value counts as
 // missing.
 std::optional<Bytes> find_record(std::string_view buffer, std::string_view name);
+
+// The records of one buffer found in one pass, for many lookups: a registry file of 10,000
+// entries looks up 50,000 records, and searching the whole buffer for each made it quadratic.
+// find answers exactly as find_record on the same buffer. The buffer must outlive the index and
+// stay unchanged.
+class RecordIndex {
+ public:
+  explicit RecordIndex(std::string_view buffer);
+  std::optional<Bytes> find(std::string_view name) const;
+
+ private:
+  // A name is looked up by its last bytes; a shorter name is searched for as find_record does
+  // (such as "num", read once).
+  static constexpr std::size_t kKeyLength = 4;
+  struct Mark {
+    std::uint32_t key;    // the kKeyLength bytes before the mark
+    std::size_t offset;   // of the 0x01 or of the "end"
+  };
+  // Both ordered by key, then offset.
+  std::vector<Mark> separators_;
+  std::vector<Mark> ends_;
+  std::string_view buffer_;
+};
 
 // The bytes stored for an empty value: a record never holds an empty value.
 inline constexpr std::string_view kEmptyRecordValue{"\x01\x02\x03", 3};

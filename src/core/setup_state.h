@@ -14,9 +14,8 @@
 namespace qvx {
 
 class PictureObject;  // the picture-control kit's object (platform layer)
-namespace ini {
-class Table;
-}
+// data.ini parsed, with the configuration folder it was read from (startup/config.cpp).
+struct ParsedDataIni;
 
 using WindowHandle = std::uintptr_t;
 using RoutineAddress = std::uintptr_t;  // 0 = none
@@ -88,6 +87,7 @@ enum class StartFailure {
   in_use,                // a file there is held by another program (a scanner)
   temp_unwritable,       // the temporary folder fails for another system reason
   archiver_unavailable,  // 7-zip32.dll could not be written or loaded
+  key_mismatch,          // the bytes are intact, and the configuration does not open with this stub's key
 };
 
 struct SetupState {
@@ -111,9 +111,9 @@ struct SetupState {
   Text install_mode;
   std::int32_t show_finish_page = 0;
   Bytes uninstall_data;
-  // data.ini of config_dir parsed once: every setting is looked up in it (see startup/config.h).
-  mutable std::shared_ptr<const ini::Table> data_ini_table;
-  mutable Text data_ini_table_dir;  // the config_dir it was read from
+  // data.ini of config_dir parsed once per change: every setting is looked up in it. Only
+  // startup/config.cpp reads or sets it (data_ini, write_data_ini).
+  mutable std::shared_ptr<const ParsedDataIni> data_ini_parsed;
 
   // Product, paths and passwords
   Text product_name;

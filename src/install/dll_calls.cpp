@@ -25,10 +25,16 @@ constexpr DWORD kLoadRetryMs = 2000;
 
 Text make_dll_folder() {
   const Text parent = temp_dir() + Text(kDllFolderName);
-  if (!create_directory(parent)) return {};
-  // A folder of this run's own: it must be created here, never found already in place, since
-  // code is loaded from it.
-  return make_private_folder(parent + "\\", "");
+  // Twice: another run that ended meanwhile may have removed the container as empty.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!create_directory(parent)) return {};
+    remove_at_end_when_empty(parent);
+    // A folder of this run's own: it must be created here, never found already in place, since
+    // code is loaded from it.
+    const Text folder = make_private_folder(parent + "\\", "");
+    if (!folder.empty()) return folder;
+  }
+  return {};
 }
 
 // A loaded_dlls entry: the path, "，", the module handle in decimal.

@@ -35,8 +35,8 @@ HKEY root_key(int root_index) {
 }
 
 // A record's value; the builder stores an empty value as the three marker bytes.
-Bytes record(std::string_view data, std::string_view name) {
-  std::optional<Bytes> v = find_record(data, name);
+Bytes record(const RecordIndex& records, std::string_view name) {
+  std::optional<Bytes> v = records.find(name);
   if (!v || *v == kEmptyRecordValue) return {};
   return *v;
 }
@@ -146,7 +146,8 @@ void write_registry_entries(SetupState& s) {
   s.registry_data = replace_all(as_packed, kInstallPathPlaceholder, install_dir);
   if (s.registry_data.empty()) return;
 
-  const std::string_view data = s.registry_data;
+  const RecordIndex data(s.registry_data);
+  const RecordIndex packed(as_packed);
   const std::int32_t n = capped_count(record(data, "num"));
   Text removal;
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -157,7 +158,7 @@ void write_registry_entries(SetupState& s) {
     const Text name = record(data, "REGname" + number);
 
     if (type == "file") {
-      import_registry_file(substitute_in_registry_file(record(as_packed, "REGdata" + number),
+      import_registry_file(substitute_in_registry_file(record(packed, "REGdata" + number),
                                                        kInstallPathPlaceholder, install_dir));
     } else {
       // A type this program does not know writes nothing (it does not inherit the type of the

@@ -8,6 +8,7 @@
 #include "install/run_programs.h"
 #include "install/shortcuts.h"
 #include "platform/files.h"
+#include "platform/package_file.h"
 #include "platform/process_end.h"
 #include "platform/run_temporaries.h"
 #if QVX_HAVE_UNINSTALLER
@@ -17,9 +18,6 @@
 namespace qvx {
 namespace {
 
-// A payload copied out of the package starts behind its block marker and the marker's 0x01.
-constexpr std::uint64_t kPayloadSignatureOffset = 19;
-
 constexpr int kExitInstalled = 0;
 constexpr int kExitFailed = 2;
 
@@ -28,7 +26,10 @@ constexpr int kExitFailed = 2;
 void cleanup_temporary_files(SetupState& s, bool with_payload_copy) {
   // Only what this run made goes: the package itself, volumes (wherever they lie, an archive
   // tool's folder in the temporary folder included) and a test run's own folder never do.
-  if (with_payload_copy) remove_temporary(s.payload_archive_path);
+  if (with_payload_copy) {
+    release_payload_copy();
+    remove_temporary(s.payload_archive_path);
+  }
   remove_temporary(s.config_dir);
 }
 

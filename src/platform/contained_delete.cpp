@@ -29,7 +29,11 @@ Text long_form(const Text& canonical) {
   const std::wstring w = widen(canonical);
   const std::wstring expanded =
       grown([&](wchar_t* buf, DWORD size) { return GetLongPathNameW(w.c_str(), buf, size); });
-  if (!expanded.empty()) return narrow(expanded);
+  if (!expanded.empty()) {
+    // A long name GBK cannot hold keeps the short form it came in (temp_dir() names a folder so).
+    Text gbk = narrow(expanded);
+    if (widen(gbk) == expanded) return gbk;
+  }
   const std::size_t slash = rfind_char(canonical, '\\');
   if (slash == Text::npos || slash <= 2) return canonical;  // the drive root
   return long_form(canonical.substr(0, slash)) + canonical.substr(slash);

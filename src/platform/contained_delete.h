@@ -12,7 +12,7 @@ namespace qvx {
 // The canonical long form of a drive path as the system resolves it: the lexical rules of
 // canonical_drive_path (device, stream and UNC forms refused), then the system's full path
 // (GetFullPathNameW), then every existing part under its long name (an 8.3 short name such as
-// PROGRA~1 expanded). Empty when refused.
+// PROGRA~1 expanded, unless GBK cannot hold the long name). Empty when refused.
 Text system_canonical_path(std::string_view path);
 
 enum class ContainedDelete {

@@ -250,17 +250,27 @@ Text exe_name() {
   return slash == Text::npos ? p : p.substr(slash + 1);
 }
 
-void repair_archive_signature(std::string_view path, std::uint64_t offset) {
+namespace {
+bool signature_needs_repair_in(ByteFile& f) {
   char at0[8] = {}, at1[8] = {};
   std::size_t n0 = 0, n1 = 0;
+  if (f.seek(0)) n0 = f.read(at0, 8);
+  if (f.seek(1)) n1 = f.read(at1, 8);
+  return signature_needs_repair(std::string_view(at0, n0), std::string_view(at1, n1));
+}
+}  // namespace
+
+void repair_archive_signature(std::string_view path, std::uint64_t offset) {
   {
     Win32File f(path, 1, 3);
-    if (f.seek(0)) n0 = f.read(at0, 8);
-    if (f.seek(1)) n1 = f.read(at1, 8);
+    if (!signature_needs_repair_in(f)) return;
   }
-  if (!signature_needs_repair(std::string_view(at0, n0), std::string_view(at1, n1))) return;
   Win32File f(path, 0, 0);
   if (f.seek(offset)) (void)f.write("7z");
+}
+
+void repair_archive_signature(ByteFile& file, std::uint64_t offset) {
+  if (signature_needs_repair_in(file) && file.seek(offset)) (void)file.write("7z");
 }
 
 bool append_mode_tag(std::string_view path, std::string_view tag) {

@@ -19,6 +19,7 @@ namespace qvx {
 class Win32File final : public ByteFile {
  public:
   Win32File(std::string_view path, int access, int share);
+  explicit Win32File(unique_file handle) : h_(std::move(handle)) {}
   bool is_open() const { return static_cast<bool>(h_); }
   std::uint64_t size() override;
   bool seek(std::uint64_t offset) override;
@@ -60,6 +61,8 @@ Text exe_name();      // its file name
 // Repairs the 7z signature of the file at path: unless the signature stands at offset 0 or 1,
 // "7z" is written at the given offset.
 void repair_archive_signature(std::string_view path, std::uint64_t offset);
+// The same on a file this process holds open for reading and writing.
+void repair_archive_signature(ByteFile& file, std::uint64_t offset);
 
 // Appends a mode tag block (0x00, markers, tag) to the file.
 [[nodiscard]] bool append_mode_tag(std::string_view path, std::string_view tag);

@@ -94,22 +94,21 @@ bool same_sid(PSID sid, const std::wstring& sddl_sid) {
   return EqualSid(sid, other) != 0;
 }
 
-}  // namespace
-
-Text make_private_folder(const Text& parent, std::string_view prefix) {
+// A fresh folder base + fresh name with the private access list; with_lock, its owner lock
+// taken too. Created here, never found in place: a folder that exists already may be anyone's.
+Text create_private_folder(const Text& base, bool with_lock) {
   const unique_local sd = private_descriptor();
   if (!sd) return {};
   SECURITY_ATTRIBUTES sa{};
   sa.nLength = sizeof sa;
   sa.lpSecurityDescriptor = sd.get();
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    const Text base = parent + Text(prefix);
     const Text folder = base + fresh_temp_name_in(base);
-    // Created here, never found in place: a folder that exists already may be anyone's.
     if (!CreateDirectoryW(widen(folder).c_str(), &sa)) {
       if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
       return {};
     }
+    if (!with_lock) return folder;
     unique_file lock = take_lock(folder);
     if (!lock) continue;
     own_folders().push_back({folder, std::move(lock)});
@@ -118,19 +117,13 @@ Text make_private_folder(const Text& parent, std::string_view prefix) {
   return {};
 }
 
-Text make_private_temp_folder(const Text& parent) {
-  const unique_local sd = private_descriptor();
-  if (!sd) return {};
-  SECURITY_ATTRIBUTES sa{};
-  sa.nLength = sizeof sa;
-  sa.lpSecurityDescriptor = sd.get();
-  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    const Text folder = parent + fresh_temp_name_in(parent);
-    if (CreateDirectoryW(widen(folder).c_str(), &sa)) return folder;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
-  }
-  return {};
+}  // namespace
+
+Text make_private_folder(const Text& parent, std::string_view prefix) {
+  return create_private_folder(parent + Text(prefix), true);
 }
+
+Text make_private_temp_folder(const Text& parent) { return create_private_folder(parent, false); }
 
 void sweep_private_folders(const Text& parent, std::string_view prefix) {
   WIN32_FIND_DATAW fd;
@@ -150,12 +143,38 @@ void sweep_private_folders(const Text& parent, std::string_view prefix) {
   } while (FindNextFileW(find.get(), &fd));
 }
 
+std::vector<void (*)()>& let_go_routines() {
+  static std::vector<void (*)()> routines;
+  return routines;
+}
+
+void on_private_folders_removal(void (*let_go)()) {
+  if (std::find(let_go_routines().begin(), let_go_routines().end(), let_go) == let_go_routines().end()) {
+    let_go_routines().push_back(let_go);
+  }
+}
+
+std::vector<Text>& containers() {
+  static std::vector<Text> folders;
+  return folders;
+}
+
+void remove_at_end_when_empty(const Text& folder) {
+  if (std::find(containers().begin(), containers().end(), folder) == containers().end()) {
+    containers().push_back(folder);
+  }
+}
+
 void remove_own_private_folders() {
+  for (void (*let_go)() : let_go_routines()) let_go();
   for (OwnFolder& f : own_folders()) {
     f.lock.reset();
     remove_tree(f.path);
   }
   own_folders().clear();
+  // Only an empty folder is removed: another run's folders in it keep it.
+  for (const Text& folder : containers()) RemoveDirectoryW(widen(folder).c_str());
+  containers().clear();
 }
 
 bool has_private_access_list(const Text& folder) {

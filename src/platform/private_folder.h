@@ -32,8 +32,17 @@ Text make_private_temp_folder(const Text& parent);
 void sweep_private_folders(const Text& parent, std::string_view prefix);
 
 // Removes what can be removed of the folders this run made (loaded DLLs stay, and with them
-// their folders, which the next run's sweep removes). For the end of the process.
+// their folders, which the next run's sweep removes). For the end of the process: first each
+// routine registered with on_private_folders_removal lets go of what it holds in them.
 void remove_own_private_folders();
+
+// Removes folder at the end of the run, after this run's own folders, when it is empty then: a
+// container that runs share for their private folders (the package DLLs' folder).
+void remove_at_end_when_empty(const Text& folder);
+
+// Registers a routine that closes or unloads what the run holds in its folders (a held or loaded
+// DLL), so that remove_own_private_folders can remove them.
+void on_private_folders_removal(void (*let_go)());
 
 // True when the access list of the folder is what make_private_folder gives: protected, nothing
 // inherited, and only Administrators and SYSTEM (elevated) or only the user (not elevated).

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/package_file.h"
 #include "platform/private_folder.h"
 #include "platform/run_log.h"
 #include "platform/run_temporaries.h"
@@ -13,6 +14,7 @@ std::function<void(int)> g_handler;
 
 void end_process(int exit_code) {
   log_exit_code(exit_code);
+  release_payload_copy();
   remove_run_temporaries();
   if (g_handler) {
     g_handler(exit_code);

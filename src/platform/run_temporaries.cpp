@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/contained_path.h"
+#include "platform/contained_delete.h"
 #include "platform/files.h"
 #include "platform/text_convert.h"
 
@@ -14,34 +16,6 @@ namespace {
 std::vector<Text>& remembered() {
   static std::vector<Text> paths;
   return paths;
-}
-
-// The full path with "." and ".." resolved and "\" only; empty for a device, stream or
-// otherwise odd form that nothing of ours ever makes.
-std::wstring canonical(std::string_view path) {
-  std::wstring in = widen(path);
-  std::replace(in.begin(), in.end(), L'/', L'\\');
-  if (in.empty() || in.rfind(L"\\\\", 0) == 0 || in.find(L':', 2) != std::wstring::npos) return {};
-  const DWORD n = GetFullPathNameW(in.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return {};
-  std::wstring full(n, L'\0');
-  const DWORD got = GetFullPathNameW(in.c_str(), n, full.data(), nullptr);
-  if (got == 0 || got >= n) return {};
-  full.resize(got);
-  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
-  return full;
-}
-
-// Whether inner lies inside outer (or is outer, when or_equal) on a component boundary, letters
-// compared without regard to case as the file system does.
-bool inside(const std::wstring& inner, const std::wstring& outer, bool or_equal) {
-  if (inner.empty() || outer.empty() || inner.size() < outer.size()) return false;
-  if (CompareStringOrdinal(inner.c_str(), static_cast<int>(outer.size()), outer.c_str(),
-                           static_cast<int>(outer.size()), TRUE) != CSTR_EQUAL) {
-    return false;
-  }
-  if (inner.size() == outer.size()) return or_equal;
-  return outer.back() == L'\\' || inner[outer.size()] == L'\\';
 }
 
 void remove_now(const Text& path) {
@@ -60,12 +34,13 @@ void remove_now(const Text& path) {
 }  // namespace
 
 bool removable_temporary(std::string_view path) {
-  const std::wstring p = canonical(path);
-  const std::wstring temp = canonical(temp_dir());
-  if (p.empty() || temp.empty() || !inside(p, temp, false)) return false;
+  const Text p = system_canonical_path(path);
+  const Text temp = system_canonical_path(temp_dir());
+  if (p.empty() || temp.empty() || !is_inside(p, temp)) return false;
   // The program itself (a package run from an archive tool's folder in the temporary folder)
   // and the folders that hold it are never a temporary of the run.
-  return !inside(canonical(exe_path()), p, true);
+  const Text program = system_canonical_path(exe_path());
+  return !iequals_ascii(program, p) && !is_inside(program, p);
 }
 
 void remember_temporary(std::string_view path) {

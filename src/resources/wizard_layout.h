@@ -152,6 +152,10 @@ inline constexpr std::string_view kInUseMessage =
 inline constexpr std::string_view kTempUnwritableMessage = "安装程序无法在临时文件夹中准备安装文件。";
 inline constexpr std::string_view kArchiverUnavailableMessage =
     "无法加载解压组件 7-zip32.dll，安装程序无法继续。\r\n\r\n请检查临时文件夹是否可写，或安全软件是否拦截了该文件。";
+// The package was built for another stub (another key): its bytes are intact, so downloading
+// it again would not help; whoever built it has to build it again.
+inline constexpr std::string_view kKeyMismatchMessage =
+    "安装包的配置与此安装程序的密钥不匹配，无法安装。\r\n\r\n安装包本身完整无损，请联系安装包的发布者用配套的安装程序重新生成。";
 inline constexpr std::string_view kAlreadyRunningStart = "“";
 inline constexpr std::string_view kAlreadyRunningEnd = "”的另一个安装程序正在运行。\r\n\r\n请等它结束后再运行本安装程序。";
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +38,8 @@ Text g_dll_path;
 // the load (which comes at the first extraction, perhaps after the whole wizard).
 unique_file g_dll_file;
 Archiver g_archiver;
+// Set while SevenZip runs: a run may end from a window's handler in the middle of it.
+std::atomic<bool> g_extracting{false};
 int g_last_error = 0;
 std::vector<ArchiverFailure> g_failed_files;
 // Room for the result line and the lines of the files that could not be written.
@@ -77,6 +80,15 @@ BOOL CALLBACK archiver_progress(HWND, UINT, UINT state, LPVOID info) {
   return TRUE;
 }
 
+// At the end of the run, so that its folder can go: an extraction still running (the run ends
+// from a window's handler during it) keeps the DLL, and the next run's sweep removes the folder.
+void let_go_of_archiver_dll() {
+  if (g_extracting) return;
+  g_archiver = {};
+  g_dll_file.reset();
+  g_dll_path.clear();  // never loaded again unchecked
+}
+
 // The DLL is stored as a gzip member; its CRC is checked as it is inflated, so a damaged stub
 // writes no DLL rather than a broken one.
 Bytes embedded_dll() {
@@ -93,13 +105,14 @@ Bytes embedded_dll() {
 
 void prepare_archiver_dll(SetupState&) {
   const Text temp = temp_dir();
-  // Earlier runs leave their folder behind (the DLL stays loaded until the process ends); the
-  // folders of runs that have ended are removed, a running setup's are left alone.
+  // A run that ended during an extraction or was stopped left its folder behind; the folders of
+  // runs that have ended are removed, a running setup's are left alone.
   sweep_private_folders(temp, kDllDirPrefix);
   const Bytes dll = embedded_dll();
   if (dll.empty()) return;
   const Text dir = make_private_folder(temp, kDllDirPrefix);
   if (dir.empty()) return;
+  on_private_folders_removal(let_go_of_archiver_dll);
   const Text path = dir + "\\" + kDllFileName;
   g_dll_file = write_and_hold(path, dll);
   if (g_dll_file) g_dll_path = path;
@@ -134,7 +147,9 @@ bool extract_archive(SetupState& s, const Text& archive, const Text& output_dir,
   a->set_owner(nullptr, archiver_progress);
   const Text cmd = extract_command_text(archive, out, password, include_list, exclude_list);
   std::vector<char> output(kOutputSize, '\0');
+  g_extracting = true;
   g_last_error = a->seven_zip(nullptr, cmd.c_str(), output.data(), static_cast<DWORD>(output.size()));
+  g_extracting = false;
   output.back() = '\0';
   g_failed_files = parse_archiver_output(output.data());
   return g_last_error == 0;

@@ -13,10 +13,14 @@ namespace qvx {
 
 inline constexpr std::string_view kMainSection = config_names::kMainSection;
 
-// data.ini of config_dir, parsed on first use and kept until config_dir changes or
-// forget_data_ini is called (after the program rewrote the file).
+// data.ini of config_dir, parsed on first use and kept with the folder it was read from: a new
+// config_dir reads its own. The program changes the file only through write_data_ini, which
+// keeps the table of the text written.
 const ini::Table& data_ini(const SetupState& s);
-void forget_data_ini(const SetupState& s);
+
+// Replaces data.ini of config_dir with text. False when it cannot be written: the file and its
+// table stay as they were.
+[[nodiscard]] bool write_data_ini(const SetupState& s, std::string_view text);
 
 // A value of the main section "Zorv软件安装配置" of data.ini.
 Text read_data_ini_value(const SetupState& s, std::string_view key);

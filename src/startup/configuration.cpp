@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "core/archive_check.h"
 #include "core/compressed_data.h"
+#include "core/config_names.h"
 #include "core/ini.h"
 #include "core/md5_text.h"
 #include "core/variable_substitution.h"
@@ -18,10 +20,6 @@ namespace qvx {
 namespace {
 constexpr std::string_view kSubstitutedFiles[] = {config_names::kDataIni, config_names::kRegistryFile,
                                                   config_names::kDllCallsFile, config_names::kGuiTextFile};
-// Every file the program reads from the configuration directory.
-constexpr const char* kConfigurationFiles[] = {
-    "data.ini", "GUItext.ini", "variable.ini", "var_data.ini", "QVXREG.db", "QVXDLL.db", "QVXDLL_s.ini",
-    "界面图片.jpg", "界面小图片.jpg", "界面大图片.jpg", "界面安装时图像.jpg", "卸载程序图标.ico"};
 
 // A fresh directory of this run in the temporary folder, as config_dir, closed to the user's
 // other programs: the DLL images and registry data put there are loaded and imported later by
@@ -39,6 +37,16 @@ bool make_configuration_directory(SetupState& s) {
   s.config_dir = folder + "\\";
   remember_temporary(s.config_dir);
   return true;
+}
+// Whether the configuration failed for the key rather than its bytes. 7zAES has no check value,
+// so only a package whose builder recorded the CRC of the encrypted header can say: the bytes
+// in front of the decryption are intact, and yet the header does not open with this stub's
+// password. The header alone is tried (an extraction of a name no entry has): with the right
+// password it opens, and the failure lay in the file data after all.
+bool key_does_not_fit(SetupState& s, const Bytes& block, const Text& archive) {
+  if (encrypted_header_bytes(block) != HeaderBytes::intact) return false;
+  constexpr std::string_view kNoEntry = "|";  // no file name holds it
+  return !extract_archive(s, archive, s.config_dir, s.config_archive_password, nullptr, Text(kNoEntry), "");
 }
 }  // namespace
 
@@ -93,7 +101,7 @@ bool unpack_configuration(SetupState& s, const Bytes& block) {
   for (const ArchiverFailure& f : archiver_failed_files()) {
     if (f.system_error) return fail(temp_failure_cause(f.system_error), f.system_error);
   }
-  return fail(StartFailure::damaged, 0);
+  return fail(key_does_not_fit(s, block, archive) ? StartFailure::key_mismatch : StartFailure::damaged, 0);
 }
 
 bool copy_loose_configuration(SetupState& s) {
@@ -102,7 +110,8 @@ bool copy_loose_configuration(SetupState& s) {
     s.config_dir = loose;
     return false;
   }
-  for (const char* name : kConfigurationFiles) {
+  for (const std::string_view file : config_names::kConfigFiles) {
+    const Text name(file);
     if (!file_exists(loose + name)) continue;
     if (!write_file(s.config_dir + name, read_file(loose + name))) {
       remove_temporary(s.config_dir);
@@ -143,9 +152,13 @@ void substitute_configuration_variables(SetupState& s) {
   if (!plain_registry.empty()) registry = store_data(registry);
   for (std::size_t i = 0; i < files.size(); ++i) {
     // A file that cannot be written keeps its unpacked form; a missing one stays missing.
-    if (present[i]) (void)write_file(s.config_dir + Text(kSubstitutedFiles[i]), files[i]);
+    if (!present[i]) continue;
+    if (kSubstitutedFiles[i] == config_names::kDataIni) {
+      (void)write_data_ini(s, files[i]);
+    } else {
+      (void)write_file(s.config_dir + Text(kSubstitutedFiles[i]), files[i]);
+    }
   }
-  forget_data_ini(s);
 }
 
 }  // namespace qvx

@@ -8,6 +8,7 @@
 #include "install/sequence.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/package_file.h"
 #include "platform/picture.h"
 #include "platform/private_folder.h"
 #include "platform/run_log.h"
@@ -76,9 +77,12 @@ int start_up() {
   static SetupState state;
   make_picture_objects(state);
   prepare_archiver_dll(state);
-  // Package-DLL and registry-file folders of runs that have ended; a running setup's stay.
+  // Package-DLL, registry-file and payload-copy folders of runs that have ended; a running
+  // setup's stay. The package DLLs' container goes at the end of the run when nothing is left in it.
   sweep_private_folders(temp_dir() + Text(kDllFolderName) + "\\", "");
+  remove_at_end_when_empty(temp_dir() + Text(kDllFolderName));
   sweep_private_folders(temp_dir(), kRegistryFolderPrefix);
+  sweep_private_folders(temp_dir(), kPayloadFolderPrefix);
 
   Wizard wizard(state, program_services());
   if (!wizard.create()) return kExitFailed;
@@ -115,8 +119,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return qvx::kExitFailed;
   }
   const int exit_code = qvx::start_up();
-  qvx::remove_own_private_folders();
+  // As end_process: the payload copy is let go and removed before its folder goes.
+  qvx::release_payload_copy();
   qvx::remove_run_temporaries();
+  qvx::remove_own_private_folders();
   qvx::log_exit_code(exit_code);
   return exit_code;
 }

@@ -21,6 +21,7 @@
 #include "platform/text_convert.h"
 #include "platform/unique_resource.h"
 #include "startup/path_variables.h"
+#include "uninstall/recorded_lists.h"
 #include "uninstall/uninstall_record.h"
 
 namespace qvx {
@@ -29,56 +30,6 @@ namespace {
 // The root keys in the order of their names in kRegistryRootNames.
 const HKEY kRootKeys[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_CONFIG, HKEY_CURRENT_USER,
                           HKEY_LOCAL_MACHINE, HKEY_USERS};
-
-// ASCII letters in lower case; the bytes of a double-byte character stay as they are, so two
-// different characters never fold into one.
-Text lower_ascii(std::string_view s) {
-  Text out(s);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(out[i]);
-    if (is_gbk_lead(c)) {
-      ++i;
-    } else if (c >= 'A' && c <= 'Z') {
-      out[i] = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return out;
-}
-
-// True when path lies inside dir (both normalised, letter case ignored).
-bool inside(const Text& path, const Text& dir) {
-  if (dir.empty()) return false;
-  const Text p = lower_ascii(normalise_path(path)), d = lower_ascii(normalise_path(dir));
-  return p.size() > d.size() + 1 && p.compare(0, d.size(), d) == 0 && p[d.size()] == '\\';
-}
-
-// The listed files as they lie now. Files under the recorded install directory are looked for
-// at the same places under the directory the uninstaller works on only when that directory holds
-// the whole recorded layout, every one of them (uninst.ini among them): then it is the
-// installation, moved. A copied uninst.exe and uninst.ini run from elsewhere (Documents) find no
-// such layout there, and the same-named files of that folder are no part of the installation.
-// uninst.exe itself is not looked for: the quiet run moves it away before the uninstall starts.
-// A file under neither directory is left out.
-std::vector<Text> files_of_installation(const std::vector<Text>& listed, const Text& dir, const Text& recorded_dir) {
-  const auto moved_place = [&](const Text& f) {
-    return dir + normalise_path(f).substr(normalise_path(recorded_dir).size());
-  };
-  const Text own_uninstaller = lower_ascii(dir + "\\uninst.exe");
-  const bool whole_layout = std::all_of(listed.begin(), listed.end(), [&](const Text& f) {
-    if (inside(f, dir) || !inside(f, recorded_dir)) return true;
-    const Text place = moved_place(f);
-    return lower_ascii(place) == own_uninstaller || file_exists(place);
-  });
-  std::vector<Text> out;
-  for (const Text& f : listed) {
-    if (inside(f, dir)) {
-      out.push_back(f);
-    } else if (whole_layout && inside(f, recorded_dir)) {
-      out.push_back(moved_place(f));
-    }
-  }
-  return out;
-}
 
 void item(const UninstallUi& ui, std::string_view text) {
   if (ui.plain_item) ui.plain_item(text);
@@ -209,14 +160,14 @@ std::vector<Text> apply_skip_list(const std::vector<Text>& files, const std::vec
   std::vector<Keep> keeps;
   for (const Text& entry : skip) {
     const Text p = dir + "\\" + entry;
-    keeps.push_back(directory_exists(p) ? Keep{lower_ascii(normalise_path(p)), true}
+    keeps.push_back(directory_exists(p) ? Keep{fold_path_case(normalise_path(p)), true}
                                         : Keep{normalise_path(p), false});
   }
   std::vector<Text> out;
   for (const Text& f : files) {
     const Text nf = normalise_path(f);
     const bool kept = std::any_of(keeps.begin(), keeps.end(), [&](const Keep& k) {
-      return k.directory ? contains(lower_ascii(nf), k.path) : nf == k.path;
+      return k.directory ? contains(fold_path_case(nf), k.path) : nf == k.path;
     });
     if (!kept) out.push_back(f);
   }
@@ -281,9 +232,9 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
   const Bytes record = read_file(record_path);
   const Text recorded_dir = s.uninstall_args.empty() ? Text() : s.uninstall_args[0];
   s.uninstall_file_list = apply_skip_list(
-      files_of_installation(split(find_record(record, kFileListRecord).value_or(Bytes()), "\r\n"), dir, recorded_dir),
+      files_of_installation(recorded_file_list(record), dir, recorded_dir, [](const Text& f) { return file_exists(f); }),
       s.uninstall_skip_list, dir);
-  s.uninstall_registry_list = split(find_record(record, kRegistryListRecord).value_or(Bytes()), "\r\n");
+  s.uninstall_registry_list = recorded_registry_list(record);
   if (ui.running) ui.running();
 
   run_uninstall_commands(record, dir);
@@ -305,13 +256,8 @@ UninstallOutcome run_uninstall(SetupState& s, const UninstallUi& ui) {
   delete_file(quick);
 
   // 6: the recorded shortcut files.
-  const ini::Table table(record);
-  const int count = capped_count(table.get(kUninstallSection, "快捷方式个数"));
-  for (int i = 1; i <= count; ++i) {
-    for (const Text& f : split(table.get(kUninstallSection, "快捷方式" + dec(i)), "，")) {
-      if (!f.empty()) s.uninstall_shortcut_files.push_back(f);
-    }
-  }
+  const std::vector<Text> shortcuts = recorded_shortcut_list(record);
+  s.uninstall_shortcut_files.insert(s.uninstall_shortcut_files.end(), shortcuts.begin(), shortcuts.end());
   const std::vector<Text> link_roots = shortcut_roots(root, recorded_link_folders);
   for (const Text& f : s.uninstall_shortcut_files) delete_recorded_shortcut(f, link_roots);
 

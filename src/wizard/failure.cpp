@@ -23,6 +23,7 @@ StartFailureText start_failure_text(StartFailure cause) {
     case StartFailure::in_use: return {wizard::kInUseMessage, "临时文件被其他程序占用"};
     case StartFailure::temp_unwritable: return {wizard::kTempUnwritableMessage, "无法写入临时文件夹"};
     case StartFailure::archiver_unavailable: return {wizard::kArchiverUnavailableMessage, "无法加载解压组件 7-zip32.dll"};
+    case StartFailure::key_mismatch: return {wizard::kKeyMismatchMessage, "安装包的配置与此安装程序的密钥不匹配"};
     case StartFailure::damaged: break;
   }
   return {wizard::kDamagedPackageMessage, "安装包已损坏或不完整"};

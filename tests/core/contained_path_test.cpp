@@ -50,6 +50,9 @@ TEST(ContainedPath, CanonicalDrivePathResolvesOrRefuses) {
       {"C:\\App\\...\\a", ""},
       {"C:\\App\\ \\a", ""},
       {"C:\\App\\a\x01", ""},
+      // A lead byte with nothing behind it is half a character: as an install folder it would
+      // take the separator of every path built on it as its trail byte.
+      {"C:\\App\\a\xa3", ""},
   };
   for (const CanonicalCase& c : cases) EXPECT_EQ(canonical_drive_path(c.path), c.canonical) << c.path;
   // Names that only look like devices are ordinary names.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace qvx {
 namespace {
 
@@ -44,6 +46,57 @@ TEST(KeyedRecords, BinaryValuesRoundTrip) {
   const Bytes value("\x00\xFF\x01\r\n\x00", 6);
   RecordWrite w = replace_or_append_record("head", "#资源数据_1", value);
   EXPECT_EQ(find_record(w.buffer, "#资源数据_1"), value);
+}
+
+// A registry file as the builder writes it: the count, then five records per entry.
+Bytes registry_records(int entries) {
+  Bytes buffer = "num\x01" + dec(entries) + "numend";
+  for (int i = 1; i <= entries; ++i) {
+    const Text n = dec(i);
+    for (const char* field : {"REGpath", "REGtype", "REGdata", "REGname", "REGoff"}) {
+      buffer += field + n + "\x01" + field + "-" + n + "\x01\x02" + field + n + "end";
+    }
+  }
+  return buffer;
+}
+
+TEST(RecordIndex, FindsEachOfTenThousandEntriesRecords) {
+  const Bytes buffer = registry_records(10000);
+  const RecordIndex index(buffer);
+  EXPECT_EQ(index.find("num"), "10000");
+  for (int i = 1; i <= 10000; ++i) {
+    const Text n = dec(i);
+    for (const char* field : {"REGpath", "REGtype", "REGdata", "REGname", "REGoff"}) {
+      ASSERT_EQ(index.find(field + n), field + Text("-") + n + "\x01\x02") << field << n;
+    }
+  }
+  EXPECT_EQ(index.find("REGpath10001"), std::nullopt);
+}
+
+// Names are found by a plain search, so a record's name may be the tail of a longer name, its
+// start may lie inside another value, and its end may be missing or come first.
+TEST(RecordIndex, AnswersAsASearchOfTheWholeBufferForEveryName) {
+  const std::vector<Bytes> buffers = {
+      kBuffer,
+      Bytes("XREGpath1\x01" "outer" "XREGpath1end" "REGpath1\x01" "inner" "REGpath1end"),
+      Bytes("REGpath1end first, then REGpath1\x01" "value" "REGpath1end"),
+      Bytes("A\x01" "holds B\x01" "inside" "Aend" "Bend" "B\x01" "later" "Bend"),
+      Bytes("R\x01" "no end at all"),
+      Bytes("R\x01" "Rend" "R\x01" "second" "Rend"),
+      Bytes("RR\x01" "x" "RRendRRend" "R\x01\x01" "Rendend"),
+      Bytes("\x01\x01end\x01" "end"),
+      Bytes("name_1\x01" "v" "name_1end" "卸载注册表\x01" "值" "卸载注册表end"),
+      Bytes("REGpath11\x01" "eleven" "REGpath11end" "REGpath1\x01" "one" "REGpath1end"),
+  };
+  const std::vector<std::string_view> names = {
+      "K", "A", "B", "R", "RR", "Rend", "e", "end", "d", "1", "REGpath1", "EGpath1", "XREGpath1",
+      "REGpath11", "name_1", "卸载注册表", "", "missing", "a name longer than any that is indexed"};
+  for (const Bytes& buffer : buffers) {
+    const RecordIndex index(buffer);
+    for (std::string_view name : names) {
+      EXPECT_EQ(index.find(name), find_record(buffer, name)) << "name '" << name << "' in '" << buffer << "'";
+    }
+  }
 }
 
 TEST(BytesBetween, FixedStartAndLength) {

@@ -141,6 +141,15 @@ archiver_output)
   seed "Error 0x8013\r\n8013 112 C:\\\\Program Files\\\\${gbk_chinese}\\\\a.exe\r\n8013 5 C:\\\\T\\\\b.dll"
   seed 'Error 0x8013\r\n8013 4294967295 x\r\n80G3 1 y\r\n8013  z\r\n8013 1'
   ;;
+uninstall_record)
+  # mode byte (1: the moved installation's files exist), install folder, recorded install
+  # folder, uninst.ini: the settings section with the shortcut count and lists, the keyed file
+  # and registry lists (name, 0x01, lines, name + "end"). The fuzz tree keeps literals in UTF-8,
+  # so the names are written in UTF-8 here.
+  files='卸载路径\x01C:\\Program Files\\Demo\\a.exe\r\nC:\\Program Files\\Demo\\中文\\b.dll\r\n卸载路径end'
+  seed '\x00C:\\Program Files\\Demo\xffC:\\Program Files\\Demo\xff[软件卸载配置]\r\n快捷方式个数=2\r\n快捷方式1=C:\\users\\u\\Desktop\\Demo.lnk，C:\\users\\Public\\Desktop\\Demo.lnk，\r\n快捷方式2=C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Demo\\Demo.LNK，\r\n\r\n'"${files}"'\r\n卸载注册表\x01HKEY_CURRENT_USER\\Software\\Demo\r\n卸载注册表end\r\n'
+  seed '\x01C:\\Demo\xffD:\\Old\\Demo\xff卸载路径\x01D:\\Old\\Demo\\a.txt\r\nd:\\old\\demo\\x\\y.txt\r\nC:\\Demo\\z.txt\r\nC:\\Demoz\\w.txt\r\n卸载路径end'
+  ;;
 config_texts)
   # options, then texts: path, name, and files and variables for the substitution
   seed '\x05HKEY_LOCAL_MACHINE\\Software\\Demo\xffInstallDir\xffname=%%ProductName%%\xff\xff\xff\xff%%ProductName%%\xffDemo\xff%%Icon%%\xff#res_1\xff\xff'

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "core/archive_check.h"
 #include "core/byte_file.h"
 #include "tool_test_support.h"
 
@@ -119,6 +120,49 @@ TEST(SevenZipWriterEdges, EqualPlainTextUnderOtherContentIsEncryptedDifferently)
   const Bytes x = write({{"a", false, {}, std::string(32, 'X')}, {"b", false, {}, std::string(16, '1')}}, s);
   const Bytes y = write({{"a", false, {}, std::string(32, 'X')}, {"b", false, {}, std::string(16, '2')}}, s);
   EXPECT_NE(x.substr(32, 16), y.substr(32, 16));
+}
+
+// A wrong password and damaged bytes fail alike in 7zAES; the CRC the writer records of the
+// encrypted header bytes lets the installer tell them apart without the password.
+TEST(SevenZipWriterEdges, TheEncryptedHeaderIsJudgedIntactOrDamagedWithoutThePassword) {
+  ScratchDir src, dir;
+  ArchiveSettings s;
+  s.password = u"pw";
+  const Bytes archive = write(sample_items(src), s);
+  EXPECT_EQ(encrypted_header_bytes(archive), HeaderBytes::intact);
+  // As packages store the configuration archive: the first two bytes altered.
+  EXPECT_EQ(encrypted_header_bytes("xy" + archive.substr(2)), HeaderBytes::intact);
+
+  std::uint64_t next_offset = 0;
+  for (int i = 7; i >= 0; --i) next_offset = next_offset << 8 | static_cast<unsigned char>(archive[12 + i]);
+  const std::size_t encoded_header = 32 + static_cast<std::size_t>(next_offset);
+  const struct {
+    const char* where;
+    std::size_t at;
+    HeaderBytes judged;
+  } flips[] = {
+      {"start header", 20, HeaderBytes::damaged},
+      {"encrypted header bytes", encoded_header - 1, HeaderBytes::damaged},
+      {"description of the encrypted header", encoded_header + 3, HeaderBytes::damaged},
+      // File data lies outside what the header's CRCs cover: the installer's extraction of the
+      // header alone tells that case apart.
+      {"file data", 40, HeaderBytes::intact},
+  };
+  for (const auto& f : flips) {
+    SCOPED_TRACE(f.where);
+    Bytes flipped = archive;
+    flipped[f.at] = static_cast<char>(flipped[f.at] ^ 0x10);
+    EXPECT_EQ(encrypted_header_bytes(flipped), f.judged);
+  }
+  EXPECT_EQ(encrypted_header_bytes(archive.substr(0, archive.size() - 1)), HeaderBytes::damaged);
+  EXPECT_EQ(encrypted_header_bytes(archive.substr(0, 20)), HeaderBytes::damaged);
+
+  // Nothing to judge by: a header that is not encrypted, and an encrypted one without the CRC
+  // of its bytes, as 7-Zip (and this writer before) makes it.
+  EXPECT_EQ(encrypted_header_bytes(write({{"a", false, {}, "plain"}}, {})), HeaderBytes::unknown);
+  write_file(src / "a.txt", "some text");
+  ASSERT_EQ(run({"7zz", "a", "-t7z", "-mhe=on", "-ppw", dir / "z.7z", src / "a.txt"}).exit_code, 0);
+  EXPECT_EQ(encrypted_header_bytes(read_file(dir / "z.7z")), HeaderBytes::unknown);
 }
 
 TEST(SevenZipWriterEdges, FailuresAreReported) {

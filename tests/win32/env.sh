@@ -158,3 +158,32 @@ win32_prefix_ready() {
   "$W32_WINESERVER" -p20 </dev/null >/dev/null 2>&1 || true
   "$W32_WINE" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 }
+
+# The Wine of a preset for an end-to-end script, with a prefix of its own in WORK and a display:
+# wine64 for win64; for win32 the marked 32-bit loader (through tests/win32/wine), with the
+# binfmt entry held until the script exits. Sets WINE and WINESERVER. Exits 127, with the reason,
+# when the win32 tier cannot run here. Needs tests/wine/env.sh sourced too.
+e2e_wine_ready() {  # e2e_wine_ready PRESET WORK
+  local reason
+  if [ "$1" != win32 ]; then
+    wine_env "$2"
+    wine_display_ready
+    wine_prefix_ready
+    return 0
+  fi
+  reason=$(win32_missing)
+  [ -n "$reason" ] || reason=$(wine_locale_missing)
+  if [ -n "$reason" ]; then echo "win32: $reason" >&2; exit 127; fi
+  win32_loader_ready
+  wine_display_ready
+  trap 'win32_binfmt_release; [ -z "${QVX_XVFB_PID:-}" ] || kill "$QVX_XVFB_PID" 2>/dev/null || true' EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  win32_binfmt_acquire
+  export W32_WINE W32_USERS_FD W32_MUTEX_FD
+  win32_env "$2"
+  WINE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine
+  WINESERVER=$W32_WINESERVER
+  (win32_close_lock_fds && win32_prefix_ready) || exit 127
+}

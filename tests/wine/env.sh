@@ -106,3 +106,43 @@ wine_check_chinese_files() {
   fi
   rm -rf "$dir"
 }
+
+# What a run leaves in the temporary folder (wine_env, prefix ready). QVX_TEMP is that folder as
+# a Unix path; by default the current user's in the prefix (a script that points TEMP elsewhere
+# sets QVX_TEMP). Take a snapshot before the run, then ask what is new after it:
+#   before=$(temp_snapshot); ...; check "nothing left" "" "$(temp_left_behind "$before")"
+wine_temp_dir() {
+  if [ -n "${QVX_TEMP:-}" ]; then echo "$QVX_TEMP"; return 0; fi
+  find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 4 -type d -name Temp ! -path '*/Public/*' |
+    sort | head -n1
+}
+
+# Every path under the temporary folder, relative to it, one a line.
+temp_snapshot() {
+  local dir
+  dir=$(wine_temp_dir)
+  [ -n "$dir" ] && [ -d "$dir" ] || return 0
+  (cd "$dir" && find . -mindepth 1 | sort)
+}
+
+# temp_left_behind BEFORE [NAME-PATTERN...]: the paths under the temporary folder now that were
+# not in the snapshot BEFORE, space separated, the top-most of each new tree only (a new folder
+# stands for its contents). Entries of the temporary folder itself whose name matches a
+# NAME-PATTERN (a shell pattern) are not counted: the caller says why each is allowed to stay.
+temp_left_behind() {
+  local before=$1 path name pattern allowed
+  shift
+  comm -13 <(printf '%s\n' "$before") <(temp_snapshot) |
+    awk 'top == "" || index($0, top "/") != 1 { print; top = $0 }' |
+    while IFS= read -r path; do
+      [ -n "$path" ] || continue
+      name=${path#./}
+      name=${name%%/*}
+      allowed=no
+      for pattern in "$@"; do
+        # shellcheck disable=SC2254
+        case $name in $pattern) allowed=yes ;; esac
+      done
+      [ "$allowed" = yes ] || printf '%s\n' "${path#./}"
+    done | tr '\n' ' ' | sed 's/ $//'
+}

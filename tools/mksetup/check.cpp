@@ -10,6 +10,7 @@
 
 #include "check_files.h"
 #include "check_support.h"
+#include "core/config_limits.h"
 #include "core/config_names.h"
 #include "core/md5_text.h"
 #include "core/text.h"
@@ -175,10 +176,10 @@ class DataIniCheck {
                                              "); the installer reads the first");
       return;
     }
-    if (entry > static_cast<std::size_t>(names::kMaxNumberedEntries)) {
+    if (entry > static_cast<std::size_t>(kMaxConfiguredEntries)) {
       error(name_at.line, name_at.column, "entry " + (entry == SIZE_MAX ? std::string("number") : std::to_string(entry)) +
                                               " is past the most entries a section may have (" +
-                                              std::to_string(names::kMaxNumberedEntries) + ")");
+                                              std::to_string(kMaxConfiguredEntries) + ")");
       return;
     }
     out_.values[id] = Located{value, value_at.line, value_at.column};
@@ -202,8 +203,8 @@ class DataIniCheck {
           bad("must be a whole number");
         } else if (spec.key == names::kMakeUninstaller && value != "0" && value != "1") {
           bad("must be 1 (write the uninstaller) or 0");
-        } else if (spec.key == names::kCount && (value.size() > 9 || std::stoul(value) > static_cast<unsigned long>(names::kMaxNumberedEntries))) {
-          bad("more entries than a section may have (" + std::to_string(names::kMaxNumberedEntries) + ")");
+        } else if (spec.key == names::kCount && (value.size() > 9 || std::stoul(value) > static_cast<unsigned long>(kMaxConfiguredEntries))) {
+          bad("more entries than a section may have (" + std::to_string(kMaxConfiguredEntries) + ")");
         }
         break;
       case names::ValueForm::flag_list: {
@@ -258,7 +259,7 @@ class DataIniCheck {
       }
       if (!all_digits(count->second.value) && !count->second.value.empty()) continue;
       const std::size_t n = count->second.value.empty() || count->second.value.size() > 9 ? 0 : std::stoul(count->second.value);
-      if (n > static_cast<std::size_t>(names::kMaxNumberedEntries)) continue;
+      if (n > static_cast<std::size_t>(kMaxConfiguredEntries)) continue;
       for (const auto& [entry, at] : entries) {
         if (entry > n) {
           error(at.line, at.column, "entry " + std::to_string(entry) + " is past the count (" + nm(names::kCount) + "=" +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/config_limits.h"
 #include "core/config_names.h"
 #include "core/md5_text.h"
 #include "core/text.h"
@@ -339,7 +340,7 @@ void check_payload_references(const DataIni& data, const std::optional<TextFile>
       continue;
     }
     const Located* count = data.find(k.section, names::kCount);
-    const std::size_t n = count ? static_cast<std::size_t>(std::clamp(leading_int(count->value), 0, names::kMaxNumberedEntries)) : 0;
+    const std::size_t n = count ? static_cast<std::size_t>(std::clamp(leading_int(count->value), 0, kMaxConfiguredEntries)) : 0;
     for (std::size_t i = 1; i <= n; ++i) {
       const Located* v = data.find(k.section, k.key, i);
       if (!v) continue;

@@ -176,8 +176,11 @@ PackedWriter::PackedWriter(ByteFile& file, const Digest* key, const Iv& iv) : fi
 bool PackedWriter::put(const unsigned char* data, std::size_t n) {
   if (!file_.write(std::string_view(reinterpret_cast<const char*>(data), n))) failed_ = true;
   written_ += n;
+  crc_ = CrcUpdate(crc_, data, n);
   return !failed_;
 }
+
+std::uint32_t PackedWriter::packed_crc() const { return CRC_GET_DIGEST(crc_); }
 
 bool PackedWriter::write(const unsigned char* data, std::size_t n) {
   plain_size_ += n;

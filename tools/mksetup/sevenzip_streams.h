@@ -104,6 +104,8 @@ class PackedWriter {
   bool finish();
   std::uint64_t plain_size() const { return plain_size_; }
   std::uint64_t written() const { return written_; }
+  // The CRC of the bytes written so far, as they lie in the archive (encrypted, if they are).
+  std::uint32_t packed_crc() const;
   bool failed() const { return failed_; }
 
  private:
@@ -117,6 +119,7 @@ class PackedWriter {
   std::vector<unsigned char> block_;
   std::uint64_t plain_size_ = 0;
   std::uint64_t written_ = 0;
+  std::uint32_t crc_ = 0xFFFFFFFF;
   bool failed_ = false;
 };
 

@@ -117,13 +117,19 @@ void write_folder(Out& o, const Folder& f) {
 }
 
 // PackInfo and UnpackInfo for folders whose packed streams follow each other from pack_pos.
+// single_pack_crc, for one folder, is the CRC of its packed bytes: 7-Zip's readers skip it.
 void write_streams(Out& o, std::uint64_t pack_pos, const std::vector<Folder>& folders,
-                   std::optional<std::uint32_t> single_folder_crc) {
+                   std::optional<std::uint32_t> single_folder_crc, std::optional<std::uint32_t> single_pack_crc) {
   o.byte(kPackInfo);
   o.number(pack_pos);
   o.number(folders.size());
   o.byte(kSize);
   for (const Folder& f : folders) o.number(f.pack_size);
+  if (single_pack_crc) {
+    o.byte(kCrc);
+    o.byte(1);  // all defined
+    o.u32(*single_pack_crc);
+  }
   o.byte(kEnd);
   o.byte(kUnpackInfo);
   o.byte(kFolder);
@@ -334,7 +340,10 @@ struct Writer {
     f.pack_size = os.written();
     Out o;
     o.byte(kEncodedHeader);
-    write_streams(o, pack_pos, {f}, CrcCalc(header.data(), header.size()));
+    // The CRC of the encrypted bytes lets the installer tell a wrong password from damaged bytes
+    // without the password: when every CRC in front of the decryption holds and the header
+    // still does not decode, the bytes are as written and the password is not theirs.
+    write_streams(o, pack_pos, {f}, CrcCalc(header.data(), header.size()), os.packed_crc());
     o.byte(kEnd);
     return o.str();
   }
@@ -476,7 +485,7 @@ Result<> write_7z(ByteFile& out, std::vector<ArchiveItem> items, const ArchiveSe
   h.byte(kHeader);
   if (!folders.empty()) {
     h.byte(kMainStreamsInfo);
-    write_streams(h, 0, folders, std::nullopt);
+    write_streams(h, 0, folders, std::nullopt, std::nullopt);
     h.byte(kSubStreamsInfo);
     h.byte(kNumUnpackStream);
     for (const Folder& f : folders) h.number(f.sizes.size());

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "install/progress.h"
 #include "install/shortcuts.h"
 #include "platform/files.h"
 #include "platform/text_convert.h"
 #include "platform/unique_resource.h"
+#include "process_run.h"
+#include "startup/path_variables.h"
 #include "test_dirs.h"
 
 namespace qvx {
@@ -246,7 +249,13 @@ TEST_F(CreateShortcutsTest, QuickLaunchWithoutMainProgramStillMakesItsShortcuts)
   EXPECT_FALSE(file_exists(link));
 }
 
+// Set by the test below for its copy of this program, which Wine tells it is Windows 7.
+constexpr wchar_t kExpectVersion6[] = L"QVX_EXPECT_WINDOWS_VERSION_6";
+
 TEST_F(CreateShortcutsTest, TheQuickLaunchVariableNamesTheFolderTheOptionGoverns) {
+  if (GetEnvironmentVariableW(kExpectVersion6, nullptr, 0) != 0) {
+    ASSERT_EQ(windows_major_version(), 6);
+  }
   // A packager places the shortcut with %QuickLaunch%; unticking quick launch keeps it out.
   const Text quick = resolve_variable(s, "%QuickLaunch%", "");
   EXPECT_EQ(quick, quick_launch_folder());
@@ -256,6 +265,45 @@ TEST_F(CreateShortcutsTest, TheQuickLaunchVariableNamesTheFolderTheOptionGoverns
   EXPECT_FALSE(file_exists(link));
   create_shortcuts(s, {0, 0, 1});
   EXPECT_TRUE(file_exists(link));
+}
+
+// Windows 7 and 8.1 report version 6 and have the AppData form of the folder, where the variable
+// once took the older form while the option governs the AppData one. Wine reports Windows 7 to a
+// program its AppDefaults name so: a copy of this program under such a name runs the test above.
+TEST(QuickLaunchFolder, TheVariableNamesTheFolderTheOptionGovernsOnAVersion6System) {
+  wchar_t profile[MAX_PATH] = {};
+  ASSERT_NE(GetEnvironmentVariableW(L"userprofile", profile, MAX_PATH), 0u);
+  const Text roaming = narrow(profile) + "\\AppData\\Roaming\\Microsoft";
+  std::vector<Text> made_here;
+  for (const Text& d : {roaming, roaming + "\\Internet Explorer", roaming + "\\Internet Explorer\\Quick Launch"}) {
+    if (directory_exists(d)) continue;
+    ASSERT_TRUE(create_directory(d)) << d;
+    made_here.push_back(d);
+  }
+  const std::wstring name = L"qvx_reports_windows7.exe";
+  const std::wstring copy = widen(exe_dir()) + L"\\" + name;
+  wchar_t self[MAX_PATH] = {};
+  ASSERT_NE(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  ASSERT_TRUE(CopyFileW(self, copy.c_str(), FALSE));
+  const std::wstring key = L"Software\\Wine\\AppDefaults\\" + name;
+  unique_hkey app;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, app.put(), nullptr),
+            ERROR_SUCCESS);
+  const wchar_t version[] = L"win7";
+  RegSetValueExW(app.get(), L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), sizeof version);
+  app.reset();
+
+  SetEnvironmentVariableW(kExpectVersion6, L"1");
+  const test::ProcessResult r = test::run_process(
+      "\"" + narrow(copy) + "\" --gtest_filter=CreateShortcutsTest.TheQuickLaunchVariableNamesTheFolderTheOptionGoverns");
+  SetEnvironmentVariableW(kExpectVersion6, nullptr);
+  RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+  DeleteFileW(copy.c_str());
+
+  for (auto d = made_here.rbegin(); d != made_here.rend(); ++d) RemoveDirectoryW(widen(*d).c_str());
+
+  EXPECT_EQ(r.exit_code, 0u) << r.output;
+  EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
 }
 
 TEST(QuickLaunchFolder, TheAppDataFormOnlyWhenItIsADirectory) {

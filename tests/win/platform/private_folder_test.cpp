@@ -65,6 +65,30 @@ TEST(PrivateFolder, SweepRemovesOnlyFoldersWhoseOwnerEnded) {
   if (m) FreeLibrary(m);
 }
 
+// The package DLLs' folders lie in a container that runs share: the end of a run takes its own
+// folders, and the container only when nothing else is left in it.
+TEST(PrivateFolder, TheEndOfARunTakesItsFoldersAndAContainerLeftEmpty) {
+  ScratchDir parent("qvx_private_end");
+  const Text shared = parent / "shared";
+  const Text alone = parent / "alone";
+  for (const Text& container : {shared, alone}) {
+    ASSERT_TRUE(create_directory(container));
+    remove_at_end_when_empty(container);
+  }
+  ASSERT_TRUE(create_directory(shared + "\\another-run"));
+  const Text mine_shared = make_private_folder(shared + "\\", "");
+  const Text mine_alone = make_private_folder(alone + "\\", "");
+  ASSERT_FALSE(mine_shared.empty());
+  ASSERT_FALSE(mine_alone.empty());
+  ASSERT_TRUE(write_file(mine_alone + "\\package.dll", "not loaded"));
+
+  remove_own_private_folders();
+
+  EXPECT_FALSE(directory_exists(mine_shared));
+  EXPECT_FALSE(directory_exists(alone));
+  EXPECT_TRUE(directory_exists(shared + "\\another-run"));
+}
+
 TEST(PrivateFolder, AHeldFileIsCheckedLoadableAndCannotBeSwapped) {
   ScratchDir parent("qvx_private_held");
   const Text folder = make_private_folder(parent.path() + "\\", "");

@@ -7,11 +7,13 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "core/compressed_data.h"
 #include "core/ini.h"
 #include "core/package_blocks.h"
 #include "platform/files.h"
+#include "platform/package_file.h"
 #include "platform/text_convert.h"
 #include "platform/unique_resource.h"
 #include "startup/single_instance.h"
@@ -78,6 +80,7 @@ TEST_F(Configuration, UnpackedSubstitutedAndThePayloadCopiedOut) {
   // Packaging mode: the payload block went into a temporary file, the archive 19 bytes in.
   const Text copy = r["payload_archive_path"];
   EXPECT_EQ(copy.substr(copy.size() - 6), ".7zqvx");
+  EXPECT_TRUE(copy.starts_with(temp_dir() + Text(kPayloadFolderPrefix))) << copy;
   const Bytes copied = read_file(copy);
   EXPECT_EQ(copied.substr(0, 19), Bytes(kPayloadStart) + "\x01");
   const Bytes payload = host_file("payload.7z");
@@ -87,7 +90,7 @@ TEST_F(Configuration, UnpackedSubstitutedAndThePayloadCopiedOut) {
   const Text dll = r["archiver_dll"];
   EXPECT_EQ(dll.substr(dll.size() - 12), "\\7-zip32.dll");
   EXPECT_NE(dll, temp_dir() + "7-zip32.dll");
-  delete_file(copy);
+  remove_tree(copy.substr(0, copy.rfind('\\')));
   remove_tree(cfg);
 }
 
@@ -99,14 +102,21 @@ TEST_F(Configuration, VolumesBesideThePackageWinOverTheCopy) {
   remove_tree(r["config_dir"]);
 }
 
-// The payload copies in the temporary folder.
+// The payload copies in the temporary folder (and in the folders made for them).
 int payload_copies() {
   int n = 0;
+  std::vector<Text> folders{temp_dir()};
   WIN32_FIND_DATAW fd;
-  unique_find find(FindFirstFileW(widen(temp_dir() + "*.7zqvx").c_str(), &fd));
-  if (find) {
-    do ++n;
+  if (unique_find find(FindFirstFileW(widen(temp_dir() + Text(kPayloadFolderPrefix) + "*").c_str(), &fd)); find) {
+    do folders.push_back(temp_dir() + narrow(fd.cFileName) + "\\");
     while (FindNextFileW(find.get(), &fd));
+  }
+  for (const Text& folder : folders) {
+    unique_find find(FindFirstFileW(widen(folder + "*.7zqvx").c_str(), &fd));
+    if (find) {
+      do ++n;
+      while (FindNextFileW(find.get(), &fd));
+    }
   }
   return n;
 }

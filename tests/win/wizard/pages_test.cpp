@@ -276,6 +276,7 @@ TEST(WizardPages, AStartThatFailedOnThisComputerNamesTheCauseNotADamagedPackage)
       {StartFailure::access_denied, ERROR_ACCESS_DENIED, wizard::kAccessDeniedMessage},
       {StartFailure::in_use, ERROR_SHARING_VIOLATION, wizard::kInUseMessage},
       {StartFailure::archiver_unavailable, 0, wizard::kArchiverUnavailableMessage},
+      {StartFailure::key_mismatch, 0, wizard::kKeyMismatchMessage},
       {StartFailure::damaged, 0, wizard::kDamagedPackageMessage},
   };
   for (const auto& c : cases) {
