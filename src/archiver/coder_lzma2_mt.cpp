@@ -13,37 +13,15 @@
 #include "Lzma2DecMt.h"
 #include "Threads.h"
 #include "archiver/source.h"
+#include "archiver/thread_wait.h"
 
 namespace qvx::arc {
 namespace {
 
-// How long read() waits for the decoder before it calls the keep-alive.
-[[maybe_unused]] constexpr unsigned kKeepAliveMs = 100;  // Windows only
-
-// Waits for the event; on Windows in slices, calling keep_alive after each (false stops the wait
-// and gives false). Elsewhere (the native front end has no window) it simply waits.
-bool wait_for(CAutoResetEvent& e, const std::function<bool()>& keep_alive, bool& stopped) {
-#ifdef _WIN32
-  for (;;) {
-    const DWORD r = WaitForSingleObject(e, keep_alive ? kKeepAliveMs : INFINITE);
-    if (r == WAIT_OBJECT_0) return true;
-    if (r != WAIT_TIMEOUT) return false;
-    if (!keep_alive()) {
-      stopped = true;
-      return false;
-    }
-  }
-#else
-  (void)keep_alive;
-  (void)stopped;
-  return Event_Wait(&e) == 0;
-#endif
-}
-
 class ParallelLzma2Source final : public Source {
  public:
-  ParallelLzma2Source(SourcePtr in, std::uint64_t size, MemoryBudget& m, const std::function<bool()>& keep_alive)
-      : in_(std::move(in)), size_(size), m_(m), keep_alive_(keep_alive) {
+  ParallelLzma2Source(SourcePtr in, std::uint64_t size, MemoryBudget& m, std::function<bool()> keep_alive)
+      : in_(std::move(in)), size_(size), m_(m), keep_alive_(std::move(keep_alive)) {
     Thread_CONSTRUCT(&thread_)
     Event_Construct(&ready_);
     Event_Construct(&taken_);
@@ -164,7 +142,8 @@ class ParallelLzma2Source final : public Source {
   SourcePtr in_;
   UInt64 size_;
   MemoryBudget& m_;
-  const std::function<bool()>& keep_alive_;
+  // A copy: a source read on another thread is made with none, whatever the context has later.
+  const std::function<bool()> keep_alive_;
   std::uint8_t prop_ = 0;
   CLzma2DecMtProps props_{};
   CLzma2DecMtHandle dec_ = nullptr;

@@ -2,6 +2,7 @@
 // output and walking towards the pack streams.
 #include <algorithm>
 
+#include "archiver/os.h"
 #include "archiver/source.h"
 
 namespace qvx::arc {
@@ -51,7 +52,15 @@ class GraphBuilder {
       SourcePtr src;
       auto bind = std::find_if(f_.binds.begin(), f_.binds.end(), [&](const BindPair& b) { return b.in_index == in_index; });
       if (bind != f_.binds.end()) {
+        // BCJ2's main stream, most of the folder's work, decodes ahead on a thread of its own
+        // when there is a second processor. Whatever is built below it then runs on that
+        // thread, so it gets no keep-alive: only the thread that reads calls back.
+        const bool ahead = c.method == method::kBcj2 && k == 0 && os::processor_count() > 1;
+        std::function<bool()> keep_alive = ctx_.keep_alive;
+        if (ahead) ctx_.keep_alive = nullptr;
         Code r = build(bind->out_index, src, depth + 1);
+        ctx_.keep_alive = keep_alive;
+        if (!failed(r) && ahead) r = make_read_ahead(std::move(src), keep_alive, ctx_.memory, src);
         if (failed(r)) return r;
       } else {
         auto packed = std::find(f_.packed_inputs.begin(), f_.packed_inputs.end(), in_index);

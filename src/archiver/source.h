@@ -53,7 +53,9 @@ struct DecodeContext {
   // Threads for LZMA2 written in independent blocks. 0: as the machine allows (one per processor,
   // at most kMaxDecodeThreads, within half the memory budget, and only for a stream larger than
   // its dictionary, since only such a stream can hold several blocks); 1: one thread; n: n
-  // threads through the block decoder for every LZMA2 stream.
+  // threads through the block decoder for every LZMA2 stream. It does not touch the read-ahead
+  // of BCJ2's main stream, which takes a second processor whenever there is one (as 7-Zip's
+  // own coders of such a folder run side by side whatever its thread switch says).
   unsigned threads = 0;
   // Called while a decoder waits for its threads a long time (the first block of a stream comes
   // out only when it is decoded whole), so that the caller's window stays alive; false cancels
@@ -77,6 +79,9 @@ using SourcePtr = std::unique_ptr<Source>;
 [[nodiscard]] Code make_ppmd(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
 [[nodiscard]] Code make_branch_filter(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
 [[nodiscard]] Code make_aes(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
+// in, read ahead on a thread of its own into a few buffers of kStreamBuffer bytes from the
+// budget; keep_alive is called (on the reading thread) while a read waits for that thread.
+[[nodiscard]] Code make_read_ahead(SourcePtr in, std::function<bool()> keep_alive, MemoryBudget& memory, SourcePtr& out);
 [[nodiscard]] Code make_bcj2(std::vector<SourcePtr> in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out);
 
 // The decoder of one folder: its coder graph built from the bind pairs, validated first (each

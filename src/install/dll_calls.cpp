@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/package_file.h"
 #include "platform/private_folder.h"
+#include "platform/shell_open.h"
 #include "platform/text_convert.h"
 
 namespace qvx {
@@ -56,6 +57,8 @@ Text dll_folder() {
 }
 
 std::uintptr_t load_dll(SetupState& s, const Text& path, std::string_view image) {
+  // A package DLL may use COM or OLE from the program's thread without setting either up.
+  ole_for_this_thread();
   for (const Text& entry : s.loaded_dlls) {
     if (entry_path(entry) == path) return reinterpret_cast<std::uintptr_t>(entry_handle(entry));
   }

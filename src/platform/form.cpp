@@ -1124,6 +1124,22 @@ int Control::list_append(std::string_view text) const {
   return static_cast<int>(SendMessageW(h, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
 }
 
+int Control::list_append_all(std::span<const Text> lines) const {
+  HWND h = hwnd();
+  if (!h || kind() != Kind::list) return -1;
+  // Turning redraw back on makes a window visible: a list hidden (behind the installing
+  // picture) is left as it is, it paints nothing anyway.
+  const bool shown = (GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) != 0;
+  if (shown) SendMessageW(h, WM_SETREDRAW, FALSE, 0);
+  int last = -1;
+  for (const Text& line : lines) last = list_append(line);
+  if (shown) {
+    SendMessageW(h, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(h, nullptr, FALSE);
+  }
+  return last;
+}
+
 void Control::list_select(int index) const {
   HWND h = hwnd();
   if (!h || kind() != Kind::list || index < 0 || index >= list_count()) return;

@@ -150,6 +150,9 @@ class Control {
   // Appends a line as the new last item; the selection and the scroll position stay. Gives its
   // index, -1 when the control is no list or the line could not be added.
   int list_append(std::string_view text) const;
+  // Appends the lines in order, the list not redrawn until the last is in (one repaint for the
+  // batch, where each line alone would cost one). Gives the last line's index, or -1.
+  int list_append_all(std::span<const Text> lines) const;
   // Selects an item and scrolls it into view.
   void list_select(int index) const;
   int list_selected() const;  // -1 when nothing is selected

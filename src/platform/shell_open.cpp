@@ -3,12 +3,22 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <ole2.h>
 
 #include "platform/text_convert.h"
 
 namespace qvx {
 
+void ole_for_this_thread() {
+  // One thread runs the program; only the first call does the work. A failure is not fatal:
+  // what needs OLE then fails on its own and says so.
+  static const HRESULT ole = OleInitialize(nullptr);
+  (void)ole;
+}
+
 bool shell_open(std::string_view target, std::string_view working_directory) {
+  // The shell's verbs may run extensions, which need OLE on this thread.
+  ole_for_this_thread();
   const std::wstring file = widen(target);
   const std::wstring directory = widen(working_directory);
   SHELLEXECUTEINFOW info{};

@@ -75,7 +75,6 @@ int start_up() {
   // so that it outlives every picture the settings hold.
   static PictureKit picture_kit;
   static SetupState state;
-  OleInitialize(nullptr);  // shell items, the folder browser and shortcut files
   make_picture_objects(state);
   prepare_archiver_dll(state);
   // Package-DLL, registry-file and payload-copy folders of runs that have ended; a running

@@ -124,8 +124,7 @@ bool Wizard::create() {
       form_[wizard::kStatusList].list_add(line);
     });
     set_progress_lines_sink([this](const std::vector<std::string>& lines) {
-      int last = -1;
-      for (const auto& line : lines) last = form_[wizard::kStatusList].list_append(line);
+      const int last = form_[wizard::kStatusList].list_append_all(lines);
       form_[wizard::kStatusList].list_select(last);
       form_[wizard::kStatusLabel].set_text(lines.back());
     });

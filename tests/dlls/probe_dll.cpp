@@ -1,7 +1,9 @@
 // A package DLL without "vapo_msg": two exports with the same mixed parameters, one removing
 // its arguments itself (stdcall), one leaving that to the caller (cdecl). Each records what it
-// received, for the test to read back through probe_record.
+// received, for the test to read back through probe_record. A third says whether the program
+// had set up COM on its thread.
 #include <windows.h>
+#include <objbase.h>
 
 #include <cstring>
 
@@ -40,6 +42,13 @@ __declspec(dllexport) int __stdcall probe_stdcall(int number, const char* text,
 __declspec(dllexport) int __cdecl probe_cdecl(int number, const char* text,
                                               const unsigned char* bytes, int second, int third) {
   return record(2, number, text, bytes, second, third);
+}
+
+// 1 when COM was set up on the calling thread before this call, 0 when it was not.
+__declspec(dllexport) int __stdcall probe_ole_ready() {
+  const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (SUCCEEDED(hr)) CoUninitialize();  // balances this call, whichever it was
+  return hr == S_FALSE ? 1 : 0;
 }
 
 __declspec(dllexport) const ProbeRecord* __cdecl probe_record(int convention) {

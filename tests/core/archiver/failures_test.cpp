@@ -153,6 +153,41 @@ TEST(Failures, BlockDecoderFailsAsOneThreadDoes) {
   EXPECT_FALSE(files_in(dir / "damaged-mmt1").empty());  // the files before the damage came out
 }
 
+// BCJ2's main stream is read ahead on a second processor when there is one: a damaged main
+// stream must fail at the same place as on a machine of one processor (taskset), with the same
+// progress reports and the same files left.
+TEST(Failures, ReadAheadOfBcj2FailsAsOneProcessorDoes) {
+  fs::path dir = scratch(test_name());
+  const fs::path wine = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows";
+  fs::create_directories(dir / "src");
+  int n = 0;
+  for (const char* name : {"clock.exe", "aclui.dll", "bcrypt.dll", "cabinet.dll"})
+    if (fs::exists(wine / name)) fs::copy_file(wine / name, dir / "src" / name), ++n;
+  if (n == 0) {
+    for (const char* name : {"/bin/ls", "/bin/cp", "/bin/mv"}) fs::copy_file(name, dir / "src" / fs::path(name).filename());
+  }
+  make_archive(dir / "t.7z", dir / "src", {"-mx9"});
+  ASSERT_NE(run({"7zz", "l", "-slt", (dir / "t.7z").string()}).out.find("BCJ2"), std::string::npos);
+  std::string bytes = read_file(dir / "t.7z");
+  bytes[32 + bytes.size() / 3] ^= 0x20;  // in the main stream's packed data, past the first file
+  write_file(dir / "damaged.7z", bytes);
+  std::map<std::string, RunResult> runs;
+  for (std::string cpus : {"0", "0-63"}) {
+    runs[cpus] = run({"taskset", "-c", cpus, SEVENZIP_EXE, "--progress",
+                      extract_cmd(dir / "damaged.7z", dir / ("out-" + cpus))});
+    EXPECT_EQ(api_code(runs[cpus]), 0x800Cu) << runs[cpus].out;
+  }
+  auto shown = [&](const std::string& cpus) {
+    std::string text = runs[cpus].out;
+    const std::string out = (dir / ("out-" + cpus)).string();
+    for (std::size_t at; (at = text.find(out)) != std::string::npos;) text.erase(at, out.size());
+    return text;
+  };
+  EXPECT_EQ(shown("0"), shown("0-63"));
+  EXPECT_EQ(files_in(dir / "out-0"), files_in(dir / "out-0-63"));
+  EXPECT_FALSE(files_in(dir / "out-0-63").empty());  // the files before the damage came out
+}
+
 TEST(Failures, UnsupportedMethodWritesNothingOfThatFolder) {
   fs::path dir = scratch(test_name());
   fs::path a = two_file_archive(dir, {"-m0=BZip2"});

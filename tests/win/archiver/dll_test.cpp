@@ -2,6 +2,8 @@
 // registered with a NULL window, extraction into a folder with a Chinese name.
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -258,31 +260,98 @@ TEST_F(Dll, BlocksDecodedOnThreadsGiveTheSameFilesAndCallbacks) {
   EXPECT_TRUE(kill_owner(nullptr));
 }
 
-// While the engine waits for a block, it repeats the begun file's report with nothing written
-// yet, so the caller's window keeps answering; and the caller can cancel there.
+// The threads of this process.
+std::vector<DWORD> process_threads() {
+  std::vector<DWORD> ids;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snap == INVALID_HANDLE_VALUE) return ids;
+  THREADENTRY32 t{};
+  t.dwSize = sizeof t;
+  for (BOOL more = Thread32First(snap, &t); more; more = Thread32Next(snap, &t))
+    if (t.th32OwnerProcessID == GetCurrentProcessId()) ids.push_back(t.th32ThreadID);
+  CloseHandle(snap);
+  return ids;
+}
+
+// Holds the threads a call started (those not in `before`) until released: so a decoder's next
+// block cannot come, however fast the machine.
+class HeldThreads {
+ public:
+  void remember_existing() { before_ = process_threads(); }
+  void hold_new() {
+    for (DWORD id : process_threads()) {
+      if (id == GetCurrentThreadId() || std::find(before_.begin(), before_.end(), id) != before_.end()) continue;
+      if (HANDLE h = OpenThread(THREAD_SUSPEND_RESUME, FALSE, id)) {
+        if (SuspendThread(h) != static_cast<DWORD>(-1)) held_.push_back(h);
+        else CloseHandle(h);
+      }
+    }
+  }
+  // Once only, from the callback or from the watchdog, whichever comes first.
+  void release() {
+    if (InterlockedExchange(&released_, 1) != 0) return;
+    for (HANDLE h : held_) {
+      ResumeThread(h);
+      CloseHandle(h);
+    }
+  }
+  std::size_t held() const { return held_.size(); }
+
+ private:
+  std::vector<DWORD> before_;
+  std::vector<HANDLE> held_;
+  LONG released_ = 0;
+};
+HeldThreads g_held;
+bool g_repeat_seen = false;
+
+// While the engine waits for a block, it repeats the begun file's report unchanged, so the
+// caller's window keeps answering; and the caller can cancel there. waits.7z holds a.txt in the
+// first block of 1 MiB and b.txt in the six after it: at b.txt's begin the callback holds the
+// decoder's threads, so the engine must wait for b.txt's later blocks whatever the machine's
+// speed. At the first repeat the callback lets them go and cancels. Without the keep-alive no
+// call comes while the engine waits; a watchdog then lets the threads go after 10 s and the
+// extraction runs to its end.
 TEST_F(Dll, WaitingForABlockKeepsCallingBackAndCanBeCancelled) {
   struct Cancel {
     static BOOL CALLBACK at_a_repeat(HWND h, UINT m, UINT state, LPVOID info) {
+      const std::size_t before = g_calls.size();
       record_progress(h, m, state, info);
-      return !(state == 1 && g_calls.back().written == 0);  // a real report has bytes written
+      const Call& c = g_calls.back();
+      if (!c.dest.ends_with("b.txt")) return TRUE;  // a.txt's block may be waited for too, on a slow machine
+      if (state == 0) g_held.hold_new();
+      // A real report has written more than the one before it.
+      if (state == 1 && g_calls[before - 1].dest == c.dest && g_calls[before - 1].written == c.written) {
+        g_repeat_seen = true;
+        g_held.release();
+        return FALSE;
+      }
+      return TRUE;
+    }
+    static DWORD WINAPI watchdog(LPVOID done) {
+      WaitForSingleObject(static_cast<HANDLE>(done), 10000);
+      g_held.release();
+      return 0;
     }
   };
+  g_held = HeldThreads();
+  g_repeat_seen = false;
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE watchdog = CreateThread(nullptr, 0, Cancel::watchdog, done, 0, nullptr);
+  ASSERT_TRUE(done && watchdog);
+  g_held.remember_existing();
   ASSERT_TRUE(set_owner(nullptr, Cancel::at_a_repeat));
-  const int result = seven_zip(nullptr, (command(data_dir() + L"slow.7z", "") + " -mmt2").c_str(), nullptr, 0);
-  const bool repeated = std::any_of(g_calls.begin(), g_calls.end(), [](const auto& c) { return c.state == 1 && c.written == 0; });
-  if (!repeated) {
-    // A quiet, fast machine may decode the block before the first keep-alive is due.
-    EXPECT_EQ(result, 0);
-    EXPECT_TRUE(kill_owner(nullptr));
-    GTEST_SKIP() << "the block was decoded before the first keep-alive: the wait was not observed";
-  }
-  EXPECT_EQ(result, 0x8020);
-  ASSERT_GE(g_calls.size(), 2u);
-  EXPECT_EQ(g_calls[0].state, 0u);
-  EXPECT_EQ(g_calls[1].state, 1u);
-  EXPECT_EQ(g_calls[1].written, 0u);
-  EXPECT_EQ(read_all(out_ + L"data.txt"), "<missing>");
+  const int result = seven_zip(nullptr, (command(data_dir() + L"waits.7z", "") + " -mmt2").c_str(), nullptr, 0);
+  SetEvent(done);
+  WaitForSingleObject(watchdog, INFINITE);
+  CloseHandle(watchdog);
+  CloseHandle(done);
   EXPECT_TRUE(kill_owner(nullptr));
+  EXPECT_GT(g_held.held(), 0u);  // the decoder runs on threads of its own
+  EXPECT_TRUE(g_repeat_seen);
+  EXPECT_EQ(result, 0x8020);
+  EXPECT_TRUE(read_all(out_ + L"a.txt") == read_all(data_dir() + L"waits\\a.txt"));  // whole, before the wait
+  EXPECT_TRUE(read_all(out_ + L"b.txt") == "<missing>");  // the begun file is removed
 }
 
 }  // namespace

@@ -13,9 +13,12 @@ export LC_ALL=C.UTF-8
 (cd "$out/src" && 7zz a -bd -bso0 -mx5 ../plain.7z . && 7zz a -bd -bso0 -pSecret -mhe=on ../aes.7z .)
 # LZMA2 in independent blocks of 128 KiB, for the decoder's threads.
 (cd "$out/src" && 7zz a -bd -bso0 -mx5 -m0=LZMA2:c=128k ../blocks.7z .)
-# One block of 48 MB that decodes slowly (little redundancy): the engine waits for it before the
-# first byte of data.txt can be written.
-mkdir -p "$out/slow"
-head -c 36000000 /dev/urandom | base64 > "$out/slow/data.txt"
-(cd "$out/slow" && 7zz a -bd -bso0 -mx1 -m0=LZMA2:c=64m ../slow.7z data.txt)
-rm -rf "$out/slow"
+# One LZMA2 stream in blocks of 1 MiB: a.txt fills the first block exactly, b.txt the six after
+# it, so the decoder's threads are at work on b.txt's blocks when b.txt begins.
+mkdir -p "$out/waits"
+head -c 6000000 /dev/urandom | base64 -w 100 > "$out/waits/all"
+truncate -s 7340032 "$out/waits/all"
+head -c 1048576 "$out/waits/all" > "$out/waits/a.txt"
+tail -c +1048577 "$out/waits/all" > "$out/waits/b.txt"
+rm "$out/waits/all"
+(cd "$out/waits" && 7zz a -bd -bso0 -mx5 -m0=LZMA2:c=1m ../waits.7z a.txt b.txt)

@@ -132,6 +132,9 @@ TEST(DllCalls, WizardCallsThenNoticesThenTheUninstallerMoment) {
   EXPECT_EQ(call_dll_function(s, {}, "notice_start", "$参数，整数型$参数，21", notice_module), 42);
   EXPECT_EQ(call_dll_function(s, {}, "no_such_export", "", notice_module), -1);
   EXPECT_EQ(call_dll_function(s, {}, "vapo_msg", "", 0), -1);
+  // The program sets OLE up only when something needs it; a package DLL may use COM without
+  // setting it up itself, so it is there before the first DLL is loaded.
+  EXPECT_EQ(call_dll_function(s, {}, "probe_ole_ready", "", reinterpret_cast<std::uintptr_t>(probe_module)), 1);
 
   // The uninstall window's moment: only the piece marked 1 runs.
   SetupState u;

@@ -17,6 +17,7 @@ const auto kTable = std::to_array<ControlSpec>({
     {"模型文字", Kind::label, "模型", -1, {5, 5, 100, 20}, "模型的文字", kPlain},
     {"框二", Kind::frame, "页", 1, {0, 0, 400, 300}, "", kPlain},
     {"编辑", Kind::edit, "框二", -1, {10, 10, 200, 22}, "", kBorder},
+    {"列表", Kind::list, "框一", -1, {10, 110, 200, 100}, "", kBorder},
 });
 
 TEST(Form, FindsControlsByNameAndKeepsChineseTexts) {
@@ -32,6 +33,25 @@ TEST(Form, FindsControlsByNameAndKeepsChineseTexts) {
   GetWindowTextW(form["编辑"].hwnd(), wide, 64);
   EXPECT_STREQ(wide, L"路径 C:\\软件\\表");
   EXPECT_EQ(form.find(form["编辑"].hwnd()), form.find("编辑"));
+}
+
+// A batch of lines arrives whole and in order, and the list keeps its own visibility: shown
+// lists are repainted, a hidden one (the installing picture in its place) stays hidden.
+TEST(Form, ListTakesABatchOfLinesAndKeepsItsVisibility) {
+  Form form;
+  ASSERT_TRUE(form.create(kTable));
+  form.show(true);
+  const Control list = form["列表"];
+  const std::vector<Text> first{"解压 a.txt", "解压 目录\\b.txt", "解压 c.txt"};
+  EXPECT_EQ(list.list_append_all(first), 2);
+  EXPECT_TRUE(IsWindowVisible(list.hwnd()));
+  list.set_visible(false);
+  EXPECT_EQ(list.list_append_all(std::vector<Text>{"解压 d.txt"}), 3);
+  EXPECT_FALSE(GetWindowLongW(list.hwnd(), GWL_STYLE) & WS_VISIBLE);
+  ASSERT_EQ(list.list_count(), 4);
+  EXPECT_EQ(list.list_item(1), "解压 目录\\b.txt");
+  EXPECT_EQ(list.list_item(3), "解压 d.txt");
+  EXPECT_EQ(list.list_append_all({}), -1);
 }
 
 TEST(Form, OnlyTheCurrentPageIsOnScreen) {
