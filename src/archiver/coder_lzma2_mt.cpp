@@ -22,9 +22,6 @@ class ParallelLzma2Source final : public Source {
  public:
   ParallelLzma2Source(SourcePtr in, std::uint64_t size, MemoryBudget& m, std::function<bool()> keep_alive)
       : in_(std::move(in)), size_(size), m_(m), keep_alive_(std::move(keep_alive)) {
-    Thread_CONSTRUCT(&thread_)
-    Event_Construct(&ready_);
-    Event_Construct(&taken_);
     in_vt_.vt.Read = &ParallelLzma2Source::in_read;
     in_vt_.self = this;
     out_vt_.vt.Write = &ParallelLzma2Source::out_write;
@@ -32,15 +29,10 @@ class ParallelLzma2Source final : public Source {
   }
 
   ~ParallelLzma2Source() override {
-    if (Thread_WasCreated(&thread_)) {
-      // A writer waiting for read() (or about to) gives up and the decoder winds down.
-      cancel_ = true;
-      (void)Event_Set(&taken_);
-      (void)Thread_Wait_Close(&thread_);
-    }
+    // A writer waiting for read() (or about to) gives up and the decoder winds down.
+    cancel_ = true;
+    worker_.stop();
     if (dec_) Lzma2DecMt_Destroy(dec_);
-    if (Event_IsCreated(&ready_)) (void)Event_Close(&ready_);
-    if (Event_IsCreated(&taken_)) (void)Event_Close(&taken_);
   }
 
   Code start(std::uint8_t prop, unsigned threads, std::size_t block_max) {
@@ -52,11 +44,7 @@ class ParallelLzma2Source final : public Source {
     props_.inBufSize_MT = kStreamBuffer;
     dec_ = Lzma2DecMt_Create(m_.sz_alloc(), m_.sz_alloc());
     if (!dec_) return Code::no_memory;
-    if (AutoResetEvent_CreateNotSignaled(&ready_) != 0 || AutoResetEvent_CreateNotSignaled(&taken_) != 0 ||
-        Thread_Create(&thread_, &ParallelLzma2Source::run, this) != 0) {
-      return Code::no_memory;
-    }
-    return Code::ok;
+    return worker_.start(&ParallelLzma2Source::run, this) ? Code::ok : Code::no_memory;
   }
 
   Code read(std::uint8_t* buf, std::size_t n, std::size_t& got) override {
@@ -68,13 +56,13 @@ class ParallelLzma2Source final : public Source {
         std::memcpy(buf, chunk_, got);
         chunk_ += got;
         chunk_left_ -= got;
-        if (chunk_left_ == 0) (void)Event_Set(&taken_);  // the writer may reuse its block now
+        if (chunk_left_ == 0) (void)Event_Set(&worker_.to_producer);  // the writer may reuse its block now
         return Code::ok;
       }
       if (finished_) return error_ = outcome();
       bool stopped = false;
-      if (!wait_for(ready_, keep_alive_, stopped)) return error_ = stopped ? Code::user_cancel : Code::no_memory;
-      // The writer posted a stretch (posted_len > 0) or ended (finished set before the signal).
+      if (!wait_for(worker_.to_reader, keep_alive_, stopped)) return error_ = stopped ? Code::user_cancel : Code::no_memory;
+      // The writer posted a stretch (posted_len > 0) or ended (posted_finished set before the signal).
       if (posted_finished_) {
         finished_ = true;
       } else {
@@ -116,7 +104,7 @@ class ParallelLzma2Source final : public Source {
     if (self->cancel_) return 0;
     self->posted_ = static_cast<const std::uint8_t*>(data);
     self->posted_len_ = size;
-    if (Event_Set(&self->ready_) != 0 || Event_Wait(&self->taken_) != 0) return 0;
+    if (Event_Set(&self->worker_.to_reader) != 0 || Event_Wait(&self->worker_.to_producer) != 0) return 0;
     return self->cancel_ ? 0 : size;
   }
 
@@ -128,7 +116,7 @@ class ParallelLzma2Source final : public Source {
     self->result_ = Lzma2DecMt_Decode(self->dec_, self->prop_, &self->props_, &self->out_vt_.vt, &self->size_, 0,
                                       &self->in_vt_.vt, &in_processed, &is_mt, nullptr);
     self->posted_finished_ = true;
-    (void)Event_Set(&self->ready_);
+    (void)Event_Set(&self->worker_.to_reader);
     return THREAD_FUNC_RET_ZERO;
   }
 
@@ -149,11 +137,12 @@ class ParallelLzma2Source final : public Source {
   CLzma2DecMtHandle dec_ = nullptr;
   InVt in_vt_;
   OutVt out_vt_;
-  CThread thread_;
-  CAutoResetEvent ready_, taken_;
+  // to_reader: a stretch was posted or the decoder ended; to_producer: read() took the stretch, or
+  // stop.
+  ProducerThread worker_;
   std::atomic<bool> cancel_ = false;
 
-  // Written by the decoder's side before it signals ready_, read by read() after the wait.
+  // Written by the decoder's side before it signals to_reader, read by read() after the wait.
   const std::uint8_t* posted_ = nullptr;
   std::size_t posted_len_ = 0;
   bool posted_finished_ = false;

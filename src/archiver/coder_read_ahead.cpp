@@ -22,30 +22,17 @@ constexpr std::size_t kSlotSize = kStreamBuffer;
 class ReadAheadSource final : public Source {
  public:
   ReadAheadSource(SourcePtr in, std::function<bool()> keep_alive)
-      : in_(std::move(in)), keep_alive_(std::move(keep_alive)) {
-    Thread_CONSTRUCT(&thread_)
-    Event_Construct(&filled_);
-    Event_Construct(&freed_);
-  }
+      : in_(std::move(in)), keep_alive_(std::move(keep_alive)) {}
 
   ~ReadAheadSource() override {
-    if (Thread_WasCreated(&thread_)) {
-      stop_ = true;
-      (void)Event_Set(&freed_);
-      (void)Thread_Wait_Close(&thread_);
-    }
-    if (Event_IsCreated(&filled_)) (void)Event_Close(&filled_);
-    if (Event_IsCreated(&freed_)) (void)Event_Close(&freed_);
+    stop_ = true;
+    worker_.stop();
   }
 
   Code start(MemoryBudget& m) {
     for (Slot& s : slots_)
       if (!s.buf.allocate(m, kSlotSize)) return Code::no_memory;
-    if (AutoResetEvent_CreateNotSignaled(&filled_) != 0 || AutoResetEvent_CreateNotSignaled(&freed_) != 0 ||
-        Thread_Create(&thread_, &ReadAheadSource::run, this) != 0) {
-      return Code::no_memory;
-    }
-    return Code::ok;
+    return worker_.start(&ReadAheadSource::run, this) ? Code::ok : Code::no_memory;
   }
 
   Code read(std::uint8_t* buf, std::size_t n, std::size_t& got) override {
@@ -66,12 +53,12 @@ class ReadAheadSource final : public Source {
         have_slot_ = false;
         pos_ = 0;
         taken_.fetch_add(1);
-        (void)Event_Set(&freed_);
+        (void)Event_Set(&worker_.to_producer);
         continue;
       }
       while (filled_count_.load() == taken_.load()) {
         bool stopped = false;
-        if (!wait_for(filled_, keep_alive_, stopped)) return error_ = stopped ? Code::user_cancel : Code::no_memory;
+        if (!wait_for(worker_.to_reader, keep_alive_, stopped)) return error_ = stopped ? Code::user_cancel : Code::no_memory;
       }
       have_slot_ = true;
     }
@@ -93,7 +80,7 @@ class ReadAheadSource final : public Source {
   void produce() {
     for (std::uint64_t made = 0;; ++made) {
       while (made - taken_.load() == kSlots) {
-        if (stop_ || Event_Wait(&freed_) != 0) return;
+        if (stop_ || Event_Wait(&worker_.to_producer) != 0) return;
       }
       if (stop_) return;
       Slot& s = slots_[made % kSlots];
@@ -110,7 +97,7 @@ class ReadAheadSource final : public Source {
         }
       }
       filled_count_.fetch_add(1);
-      (void)Event_Set(&filled_);
+      (void)Event_Set(&worker_.to_reader);
       if (s.last) return;
     }
   }
@@ -118,8 +105,8 @@ class ReadAheadSource final : public Source {
   SourcePtr in_;
   const std::function<bool()> keep_alive_;
   Slot slots_[kSlots];
-  CThread thread_;
-  CAutoResetEvent filled_, freed_;
+  // to_reader: a slot was filled; to_producer: a slot was freed, or stop.
+  ProducerThread worker_;
   std::atomic<std::uint64_t> filled_count_ = 0;  // slots the thread has filled
   std::atomic<std::uint64_t> taken_ = 0;         // slots read() has finished with
   std::atomic<bool> stop_ = false;
