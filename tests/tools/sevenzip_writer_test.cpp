@@ -97,7 +97,7 @@ TEST(SevenZipWriterEdges, Lzma2ComesInBlocksOfTheLevel) {
   s.level = 1;
   const Bytes archive = write({{"a.txt", false, {}, wordy_text(3500000, 1)}}, s);
   EXPECT_EQ(lzma2_block_starts(archive, 32), (std::vector<std::uint64_t>{0, 1u << 20, 2u << 20, 3u << 20}));
-  EXPECT_EQ(lzma2_block_size(5), 128u << 20);  // a 32 MiB dictionary
+  EXPECT_EQ(lzma2_block_size(5), 32u << 20);  // a 32 MiB dictionary
   EXPECT_EQ(lzma2_block_size(9), 256u << 20);  // the cap, equal to the dictionary
 }
 

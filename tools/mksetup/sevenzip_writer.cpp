@@ -528,8 +528,8 @@ std::uint64_t lzma2_block_size(int level) {
   p.level = level;
   LzmaEncProps_Normalize(&p);
   constexpr std::uint64_t kMiB = 1u << 20;
-  const std::uint64_t block = std::clamp<std::uint64_t>(std::uint64_t{p.dictSize} * 4, kMiB, 256 * kMiB);
-  return std::max<std::uint64_t>(block, p.dictSize + kMiB - 1) / kMiB * kMiB;
+  const std::uint64_t block = std::clamp<std::uint64_t>(p.dictSize, kMiB, 256 * kMiB);
+  return (block + kMiB - 1) / kMiB * kMiB;
 }
 
 Result<std::vector<ArchiveItem>> folder_items(const std::string& root) {

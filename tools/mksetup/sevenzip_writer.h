@@ -42,10 +42,12 @@ struct ArchiveSettings {
 Result<> write_7z(ByteFile& out, std::vector<ArchiveItem> items, const ArchiveSettings& settings);
 
 // The size of the independent blocks LZMA2 payloads are written in, so that the installer can
-// decode them on several threads: four times the dictionary 7-Zip's encoder takes for the level
-// (1 MiB to 256 MiB, whole MiB), as 7-Zip itself splits a stream it compresses on several
-// threads. It depends on the level alone, so a package's bytes do not depend on the machine that
-// built it.
+// decode them on several threads: the dictionary 7-Zip's encoder takes for the level (1 MiB to
+// 256 MiB, whole MiB). Each block starts with an empty dictionary, which costs little (0.2 % on
+// a payload of text and incompressible files, against one block), while a payload of a few
+// hundred MiB gets enough blocks to keep every core busy and each decoding thread holds only a
+// dictionary's worth of output. It depends on the level alone, so a package's bytes do not
+// depend on the machine that built it.
 std::uint64_t lzma2_block_size(int level);
 
 // The items for a folder tree: every file and folder below `root`, names relative to it.
