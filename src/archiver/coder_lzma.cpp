@@ -24,19 +24,6 @@ std::size_t block_max_for(std::uint64_t dictionary) {
   return static_cast<std::size_t>(std::clamp<std::uint64_t>(dictionary * 4, 16u << 20, 1u << 28));
 }
 
-// How many threads decode this stream (1: the plain decoder). Each thread holds up to a block of
-// output and that block's packed bytes, counted here as two blocks; together they stay within
-// half of what the budget has left.
-unsigned lzma2_threads(const DecodeContext& ctx, std::uint64_t dictionary, std::uint64_t size, std::size_t block_max) {
-  if (ctx.threads != 0) return ctx.threads;
-  if (size <= dictionary || dictionary > (1u << 28)) return 1;
-  unsigned n = std::min(os::processor_count(), kMaxDecodeThreads);
-  const std::uint64_t allowance = (ctx.memory.cap() - ctx.memory.used()) / 2;
-  const std::uint64_t per_thread = 2ull * block_max;
-  n = static_cast<unsigned>(std::min<std::uint64_t>(n, allowance / per_thread));
-  return std::max(n, 1u);
-}
-
 // Input buffering and the hand-out of decoded bytes, shared by both decoders. Derived classes
 // decode into dic_ from in_buf_ and report how far they got.
 class LzSourceBase : public Source {
@@ -189,6 +176,30 @@ class Lzma2Source final : public LzSourceBase {
 
 }  // namespace
 
+Lzma2Plan plan_lzma2(unsigned threads, std::uint64_t dictionary, std::uint64_t size, std::uint64_t memory_left,
+                     unsigned processors) {
+  Lzma2Plan plan{1, block_max_for(dictionary)};
+  if (threads != 0) {
+    plan.threads = threads;
+    return plan;
+  }
+  if (size <= dictionary || dictionary > (1u << 28)) return plan;
+  const unsigned wanted = std::min(processors, kMaxDecodeThreads);
+  // Each thread holds up to a block of output and that block's packed bytes, counted here as two
+  // blocks; together they stay within half of what the budget has left.
+  const auto fitting = [&](std::uint64_t block_max) {
+    return static_cast<unsigned>(std::min<std::uint64_t>(wanted, memory_left / 2 / (2 * block_max)));
+  };
+  plan.threads = std::max(fitting(plan.block_max), 1u);
+  if (plan.threads < 2 && wanted >= 2) {
+    // A 32-bit process cannot hold two threads of 7-Zip's block size for the larger
+    // dictionaries; blocks of the dictionary's size, as mksetup writes them, still go parallel.
+    const std::size_t dictionary_blocks = static_cast<std::size_t>(std::max<std::uint64_t>(dictionary, 16u << 20));
+    if (const unsigned n = fitting(dictionary_blocks); n >= 2) plan = {n, dictionary_blocks};
+  }
+  return plan;
+}
+
 Code make_lzma(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out) {
   auto s = std::make_unique<LzmaSource>(std::move(in), size, ctx.memory);
   Code r = s->init(c.props);
@@ -199,9 +210,10 @@ Code make_lzma(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& 
 Code make_lzma2(const Coder& c, SourcePtr in, std::uint64_t size, DecodeContext& ctx, SourcePtr& out) {
   if (c.props.size() == 1 && c.props[0] <= 40) {
     const std::uint64_t dictionary = lzma2_dictionary(c.props[0]);
-    const std::size_t block_max = block_max_for(dictionary);
-    if (unsigned threads = lzma2_threads(ctx, dictionary, size, block_max); threads > 1)
-      return make_parallel_lzma2(c.props[0], std::move(in), size, threads, block_max, ctx, out);
+    const Lzma2Plan plan = plan_lzma2(ctx.threads, dictionary, size, ctx.memory.cap() - ctx.memory.used(),
+                                      os::processor_count());
+    if (plan.threads > 1)
+      return make_parallel_lzma2(c.props[0], std::move(in), size, plan.threads, plan.block_max, ctx, out);
   }
   auto s = std::make_unique<Lzma2Source>(std::move(in), size, ctx.memory);
   Code r = s->init(c.props);

@@ -65,6 +65,17 @@ struct DecodeContext {
 
 constexpr unsigned kMaxDecodeThreads = 4;
 
+// How an LZMA2 stream is decoded: on `threads` threads through the block decoder (1: the plain
+// decoder), which takes blocks of up to block_max bytes on its threads. `threads` as in
+// DecodeContext; memory_left: what the budget still has.
+struct Lzma2Plan {
+  unsigned threads;
+  std::size_t block_max;
+  bool operator==(const Lzma2Plan&) const = default;
+};
+Lzma2Plan plan_lzma2(unsigned threads, std::uint64_t dictionary, std::uint64_t size, std::uint64_t memory_left,
+                     unsigned processors);
+
 // Coder factories. Each takes its inputs and the exact size of its output; props are checked
 // here (not_support for values the method does not allow, no_memory over the budget).
 using SourcePtr = std::unique_ptr<Source>;
