@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/directory_path.h"
 #include "core/registry_file.h"
@@ -35,12 +36,14 @@ Text join(const std::vector<Text>& pieces, std::string_view sep) {
   return out;
 }
 
-bool is_char_start(std::string_view s, std::size_t at) {
-  for (std::size_t c : gbk_char_starts(s)) {
-    if (c == at) return true;
-  }
-  return false;
+// Which offsets of a text start a character: made once per text, since a check per piece over a
+// fresh list made the target quadratic in the number of separators.
+std::vector<bool> char_starts(std::string_view s) {
+  std::vector<bool> starts(s.size() + 1, false);
+  for (std::size_t c : gbk_char_starts(s)) starts[c] = true;
+  return starts;
 }
+
 
 void splits(std::string_view s, std::string_view sep) {
   const Text joined = join(split(s, sep), sep);
@@ -51,15 +54,16 @@ void splits(std::string_view s, std::string_view sep) {
   const Text rejoined = join(pieces, std::string_view(&c, 1));
   FUZZ_CHECK(rejoined == s || rejoined + c == s);
   // Each separator split at starts a character of its own.
+  const std::vector<bool> starts = char_starts(s);
   std::size_t at = 0;
   for (std::size_t i = 0; i + 1 < pieces.size() || (i + 1 == pieces.size() && rejoined != s); ++i) {
     at += pieces[i].size();
-    FUZZ_CHECK(s[at] == c && is_char_start(s, at));
+    FUZZ_CHECK(s[at] == c && starts[at]);
     ++at;
   }
 
   const std::size_t r = rfind_char(s, c);
-  if (r != std::string_view::npos) FUZZ_CHECK(s[r] == c && is_char_start(s, r));
+  if (r != std::string_view::npos) FUZZ_CHECK(s[r] == c && starts[r]);
   FUZZ_CHECK(ends_with_char(s, c) == (!s.empty() && r == s.size() - 1));
 }
 
@@ -95,10 +99,11 @@ void shortcuts(std::string_view choice, std::string_view hotkey) {
 void folders(std::string_view path, std::uint8_t answers) {
   Text previous;
   unsigned step = 0;
+  const std::vector<bool> starts = char_starts(path);
   auto exists = [&](const Text&) { return (answers >> (step++ % 8) & 1) != 0; };
   auto create = [&](const Text& dir) {
     FUZZ_CHECK(dir.size() > previous.size() && path.substr(0, dir.size()) == dir);
-    FUZZ_CHECK(dir.size() == path.size() || (path[dir.size()] == '\\' && is_char_start(path, dir.size())));
+    FUZZ_CHECK(dir.size() == path.size() || (path[dir.size()] == '\\' && starts[dir.size()]));
     previous = dir;
     return (answers & 0x80) == 0 || step < 4;
   };
