@@ -55,7 +55,7 @@ class GraphBuilder {
         // BCJ2's main stream, most of the folder's work, decodes ahead on a thread of its own
         // when there is a second processor. Whatever is built below it then runs on that
         // thread, so it gets no keep-alive: only the thread that reads calls back.
-        const bool ahead = c.method == method::kBcj2 && k == 0 && os::processor_count() > 1;
+        const bool ahead = ctx_.read_ahead && c.method == method::kBcj2 && k == 0 && os::processor_count() > 1;
         std::function<bool()> keep_alive = ctx_.keep_alive;
         if (ahead) ctx_.keep_alive = nullptr;
         Code r = build(bind->out_index, src, depth + 1);

@@ -57,6 +57,10 @@ struct DecodeContext {
   // of BCJ2's main stream, which takes a second processor whenever there is one (as 7-Zip's
   // own coders of such a folder run side by side whatever its thread switch says).
   unsigned threads = 0;
+  // Whether BCJ2's main stream may be decoded ahead on a thread of its own (see threads). Only the
+  // fuzzer turns it off: a thread for each input costs more than the input, and its buffers do
+  // not fit the fuzzer's small budget.
+  bool read_ahead = true;
   // Called while a decoder waits for its threads a long time (the first block of a stream comes
   // out only when it is decoded whole), so that the caller's window stays alive; false cancels
   // (the read then gives user_cancel). Empty: nothing is called.

@@ -19,7 +19,7 @@ namespace {
 // program refuses its own cap, without mapping and zero-filling megabytes first; every seed still
 // decodes in full under it (their dictionaries shrink to their files, the PPMd seed uses 64 KiB).
 // Garbage decodes only up to the output cap, a few times the largest seed file.
-constexpr std::uint64_t kMemoryCap = 1u << 20;
+constexpr std::uint64_t kMemoryCap = 2u << 20;  // a BCJ2 folder's four streams take about 1 MiB of buffers
 constexpr unsigned kAesCyclesCap = 8;
 constexpr std::uint64_t kOutputCap = 16u << 10;
 
@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string password = u"pw";
   DecodeContext ctx{in, memory, &password, {}};
   ctx.aes_cycles_cap = kAesCyclesCap;
+  ctx.read_ahead = false;
   Archive a;
   if (open_archive(ctx, a) != Code::ok) return 0;
   for (const auto& e : a.entries) {

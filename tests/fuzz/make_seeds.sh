@@ -37,7 +37,8 @@ archive)
   : > "$work/src/zero"
   head -c 3000 /bin/true > "$work/src/prog"  # x86 code for the branch filters
   for sw in "" "-mx9" "-m0=PPMd:mem=64k" "-mx0" "-ms=off" "-m0=Delta:2 -m1=LZMA" "-m0=ARM64 -m1=LZMA2" \
-            "-pSecret" "-ppw -mhe=on" "-m0=BZip2" "-m0=BCJ -m1=LZMA -ms=off"; do
+            "-pSecret" "-ppw -mhe=on" "-m0=BZip2" "-m0=BCJ -m1=LZMA -ms=off" \
+            "-m0=BCJ2 -m1=LZMA2:d=64k -m2=LZMA:d=64k -m3=LZMA:d=64k -mb0:1 -mb0s1:2 -mb0s2:3"; do
     n=$((n + 1))
     # shellcheck disable=SC2086
     (cd "$work/src" && 7zz a -bd -bso0 $sw "$work/s$n.7z" . >/dev/null)
