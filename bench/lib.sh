@@ -70,6 +70,16 @@ bench_wine() {
 # Windows path of a Linux path (drive Z: is /).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
+# probe_run PROGRAM [ARG...]: runs a Windows program under bench_probe (built in the win64 tree)
+# and prints its time in seconds, from CreateProcess to its end inside Wine, so that Wine's own
+# start is not counted; stops the benchmark unless the program exits with 0.
+probe_run() {
+  local o
+  o=$("$WINE" "$bench_top/build/win64/bin/bench_probe.exe" run "$@" </dev/null | tr -d '\r')
+  [ "$(awk '{print $4}' <<<"$o")" = 0 ] || die "failed under bench_probe: $* ($o)"
+  awk '{print $2}' <<<"$o"
+}
+
 # make_package OUT PAYLOAD_DIR LEVEL [MKSETUP_OPTION...]: a setup package of the win64 stub with the benchmarks'
 # configuration (product QvxBench 1.0, installed to Program Files\QvxBench, an uninstaller, no
 # shortcuts, no programs run). The wizard's caption is "QvxBench1.0-安装向导".

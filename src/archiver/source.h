@@ -75,7 +75,6 @@ constexpr unsigned kMaxDecodeThreads = 4;
 struct Lzma2Plan {
   unsigned threads;
   std::size_t block_max;
-  bool operator==(const Lzma2Plan&) const = default;
 };
 Lzma2Plan plan_lzma2(unsigned threads, std::uint64_t dictionary, std::uint64_t size, std::uint64_t memory_left,
                      unsigned processors);

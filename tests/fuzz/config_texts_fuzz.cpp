@@ -44,7 +44,6 @@ std::vector<bool> char_starts(std::string_view s) {
   return starts;
 }
 
-
 void splits(std::string_view s, std::string_view sep) {
   const Text joined = join(split(s, sep), sep);
   FUZZ_CHECK(joined == s || joined + Text(sep) == s);
