@@ -133,6 +133,8 @@ bool Form::Impl::create_window(int id) {
     case Kind::label:
       cls = L"STATIC";
       style |= SS_LEFT | SS_NOPREFIX;
+      // A static control lets the mouse through to its parent unless it asks for notifications.
+      if (n.handlers.mouse_move) style |= SS_NOTIFY;
       break;
     case Kind::edit:
       cls = L"EDIT";
@@ -241,7 +243,7 @@ int Form::Impl::clone(int source, int parent, int page, bool with_children) {
   copy->look = s.look;
   copy->own_visible = s.own_visible;
   copy->picture = s.picture;
-  copy->text = s.kind == Kind::timer ? s.text : window_text(s.hwnd);
+  copy->text = s.hwnd ? window_text(s.hwnd) : s.text;
   if (s.kind == Kind::tab) copy->text.assign(static_cast<std::size_t>(s.pages), '\n');
   const int id = static_cast<int>(nodes.size());
   copy->command_id = kFirstCommandId + id;
@@ -257,6 +259,40 @@ int Form::Impl::clone(int source, int parent, int page, bool with_children) {
   }
   for (int child : children) clone(child, id, nodes[child]->page, true);
   return id;
+}
+
+Form::Node* Form::Impl::ensure(int id) {
+  Node* n = at(id);
+  if (!n || n->hwnd || n->kind == Kind::window || n->kind == Kind::timer) return n;
+  const Node* parent = ensure(n->parent);
+  if (!parent || !parent->hwnd || !create_window(id)) return n;
+  // Below the nearest earlier row of the same parent that has a window, so above every later
+  // one: overlapping controls (the separators over the white panels, the buttons over the
+  // pages) and the Tab order depend on it.
+  HWND above = HWND_TOP;
+  for (int i = id - 1; i >= 0; --i) {
+    if (nodes[i]->parent == n->parent && nodes[i]->hwnd) {
+      above = nodes[i]->hwnd;
+      break;
+    }
+  }
+  SetWindowPos(n->hwnd, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  if (n->kind == Kind::list && !n->pending_lines.empty()) {
+    const std::vector<Text> lines = std::move(n->pending_lines);
+    n->pending_lines.clear();
+    const Control list = self->control(id);
+    list.list_append_all(lines);
+    if (n->pending_selected >= 0) list.list_select(n->pending_selected);
+  }
+  n->pending_selected = -1;
+  return n;
+}
+
+void Form::Impl::ensure_subtree(int id) {
+  ensure(id);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i]->parent == id) ensure_subtree(static_cast<int>(i));
+  }
 }
 
 void Form::Impl::tree_check_toggled(int id, HTREEITEM item) {
@@ -689,20 +725,17 @@ bool Form::create(std::span<const ControlSpec> table) {
     const int id = static_cast<int>(impl_->nodes.size());
     n->command_id = kFirstCommandId + id;
     impl_->nodes.push_back(std::move(n));
-    if (!impl_->create_window(id)) return false;
   }
-  // Earlier rows above later rows of the same parent, whichever end of the sibling list the
-  // system links a new window to: overlapping controls (the separators over the white panels,
-  // the buttons over the pages) and the Tab order depend on it.
-  std::vector<HWND> last_child(impl_->nodes.size(), nullptr);
-  for (auto& n : impl_->nodes) {
-    if (!n->hwnd || n->parent < 0) continue;
-    HWND& above = last_child[static_cast<std::size_t>(n->parent)];
-    SetWindowPos(n->hwnd, above ? above : HWND_TOP, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-    above = n->hwnd;
+  return !impl_->nodes.empty() && impl_->nodes[0]->kind == Kind::window && impl_->create_window(0);
+}
+
+bool Form::create_all() {
+  bool all = true;
+  for (std::size_t id = 0; id < impl_->nodes.size(); ++id) {
+    const Node* n = impl_->ensure(static_cast<int>(id));
+    if (!n->hwnd && n->kind != Kind::timer) all = false;
   }
-  return !impl_->nodes.empty() && impl_->nodes[0]->kind == Kind::window;
+  return all;
 }
 
 HWND Form::window() const { return impl_->top(); }
@@ -719,7 +752,9 @@ int Form::find(HWND hwnd) const { return impl_->find(hwnd); }
 
 Control Form::operator[](std::string_view name) const { return control(find(name)); }
 
-Form::Node* Form::node(int id) const { return impl_->at(id); }
+Form::Node* Form::node(int id) const { return impl_->ensure(id); }
+
+Form::Node* Form::record(int id) const { return impl_->at(id); }
 
 unsigned Form::dpi() const { return impl_->dpi; }
 
@@ -730,16 +765,19 @@ bool Form::drag_anywhere() const { return impl_->drag_anywhere; }
 Control Form::copy(int id, int new_parent, int page, bool with_children) {
   Node* n = impl_->at(id);
   if (!n || n->kind == Kind::window) return control(-1);
+  // A copy is made at once, of the windows as they are.
+  impl_->ensure_subtree(id);
   if (new_parent < 0) {
     new_parent = n->parent;
     if (page < 0) page = n->page;
   }
+  impl_->ensure(new_parent);
   return control(impl_->clone(id, new_parent, page, with_children));
 }
 
 void Form::set_parent(int id, int parent, int page) {
-  Node* n = impl_->at(id);
-  Node* p = impl_->at(parent);
+  Node* n = impl_->ensure(id);
+  Node* p = impl_->ensure(parent);
   if (!n || !p || !n->hwnd || !p->hwnd || n->kind == Kind::window) return;
   n->parent = parent;
   n->page = page;
@@ -749,6 +787,7 @@ void Form::set_parent(int id, int parent, int page) {
 }
 
 void Form::show(bool visible) {
+  if (visible) create_all();
   if (HWND top = window()) ShowWindow(top, visible ? SW_SHOW : SW_HIDE);
 }
 

@@ -50,7 +50,10 @@ struct Form::Node {
   std::shared_ptr<Image> picture;
   // timers
   unsigned period = 0;
-  Text text;  // the text of window-less controls (timers)
+  Text text;  // the text of window-less controls (timers, controls not made yet)
+  // lists not made yet: the lines added meanwhile, and the one selected (-1: none)
+  std::vector<Text> pending_lines;
+  int pending_selected = -1;
 };
 
 struct Form::Impl {
@@ -168,6 +171,10 @@ struct Form::Impl {
   }
 
   bool create_window(int id);
+  // Makes the control's window, and its parents' first, unless it has one; gives the record
+  // (nullptr for no control). The window may still be missing when the system refused it.
+  Node* ensure(int id);
+  void ensure_subtree(int id);
   int clone(int source, int parent, int page, bool with_children);
   LRESULT route(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, bool& handled);
   void tree_check_toggled(int id, HTREEITEM item);
