@@ -20,6 +20,22 @@ namespace form_detail {
 inline constexpr int kClassicFrameWidth = 2 * 3;
 inline constexpr int kClassicFrameHeight = 2 * 3 + 19;
 
+inline constexpr wchar_t kFormClass[] = L"QvxForm";
+inline constexpr wchar_t kFrameClass[] = L"QvxFrame";
+inline constexpr wchar_t kPictureClass[] = L"QvxPicture";
+
+// Posted to the window when the user has toggled a tree item's check box: the tree changes the
+// state only after its click notification returns, so the new state is read afterwards.
+inline constexpr UINT kTreeCheckToggled = WM_APP + 0x3E9;
+
+inline constexpr int kFirstCommandId = 1000;
+
+// Registers the form's window classes (once per process) and the common controls it uses.
+void register_classes();
+
+// The subclass procedure of the system's controls (edit, button, list ...) of a form.
+LRESULT CALLBACK control_subclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+
 // The text with every lone "\n" made "\r\n", as edit controls show line breaks.
 std::wstring with_crlf(std::wstring_view text);
 
