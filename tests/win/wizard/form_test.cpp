@@ -143,15 +143,14 @@ TEST(Form, EarlierRowsLieAbove) {
   EXPECT_EQ(ChildWindowFromPointEx(form.window(), inside, CWP_SKIPINVISIBLE), form["按钮"].hwnd());
 }
 
+BOOL CALLBACK add_window(HWND hwnd, LPARAM lp) {
+  reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
+  return TRUE;
+}
+
 std::vector<HWND> windows_below(HWND parent) {
   std::vector<HWND> out;
-  EnumChildWindows(
-      parent,
-      [](HWND hwnd, LPARAM lp) {
-        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&out));
+  EnumChildWindows(parent, add_window, reinterpret_cast<LPARAM>(&out));
   return out;
 }
 
