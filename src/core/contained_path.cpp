@@ -33,8 +33,10 @@ bool has_forbidden_character(std::string_view part) {
   for (std::size_t i = 0; i < part.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(part[i]);
     if (is_gbk_lead(c)) {
-      // A lead byte without its trail byte ends the path in half a character.
-      if (i + 1 == part.size()) return true;
+      // A lead byte without a trail byte behind it is no character: at the end it would take the
+      // separator of every path built on it as its trail byte, and before a dot or a blank the
+      // system's conversion decides, undocumented, whether those still end the name.
+      if (i + 1 == part.size() || !is_gbk_trail(static_cast<unsigned char>(part[i + 1]))) return true;
       ++i;
       continue;
     }
@@ -63,8 +65,8 @@ Text trimmed(const Text& part) {
   if (part == "." || part == "..") return part;
   std::size_t end = part.size();
   while (end > 0 && (part[end - 1] == '.' || part[end - 1] == ' ')) {
-    // A trail byte is never a dot or a blank (trail bytes start at 0x40), so this stays on
-    // character boundaries.
+    // A trail byte is never a dot or a blank (trail bytes start at 0x40, and a lead byte before
+    // anything else was refused), so this stays on character boundaries.
     --end;
   }
   return part.substr(0, end);

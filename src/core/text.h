@@ -27,6 +27,8 @@ bool contains(std::string_view s, std::string_view what);
 
 // True for a GBK lead byte: it and the byte after it form one character.
 constexpr bool is_gbk_lead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+// True for a byte that can follow a lead byte as the second half of its character.
+constexpr bool is_gbk_trail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 
 // Byte offsets of the characters of s; a lead byte and its trail byte count as one character.
 std::vector<std::size_t> gbk_char_starts(std::string_view s);

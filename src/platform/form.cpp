@@ -12,58 +12,6 @@
 
 namespace qvx {
 
-namespace {
-
-constexpr wchar_t kFormClass[] = L"QvxForm";
-constexpr wchar_t kFrameClass[] = L"QvxFrame";
-constexpr wchar_t kPictureClass[] = L"QvxPicture";
-
-// Posted to the window when the user has toggled a tree item's check box: the tree changes the
-// state only after its click notification returns, so the new state is read afterwards.
-constexpr UINT kTreeCheckToggled = WM_APP + 0x3E9;
-
-constexpr int kFirstCommandId = 1000;
-
-LRESULT CALLBACK form_proc(HWND, UINT, WPARAM, LPARAM);
-LRESULT CALLBACK frame_proc(HWND, UINT, WPARAM, LPARAM);
-LRESULT CALLBACK picture_proc(HWND, UINT, WPARAM, LPARAM);
-LRESULT CALLBACK control_subclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
-
-void register_classes() {
-  static const bool registered = [] {
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TAB_CLASSES | ICC_TREEVIEW_CLASSES |
-                                             ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
-                                             ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&icc);
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-
-    wc.lpfnWndProc = form_proc;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kFormClass;
-    // The program's icon (resource "DEFAULT_ICON") when the executable carries one.
-    wc.hIcon = LoadIconW(instance, L"DEFAULT_ICON");
-    RegisterClassExW(&wc);
-
-    wc.hIcon = nullptr;
-    wc.hbrBackground = nullptr;  // frames paint their own background
-    wc.lpfnWndProc = frame_proc;
-    wc.lpszClassName = kFrameClass;
-    RegisterClassExW(&wc);
-
-    wc.lpfnWndProc = picture_proc;
-    wc.lpszClassName = kPictureClass;
-    RegisterClassExW(&wc);
-    return true;
-  }();
-  (void)registered;
-}
-
-}  // namespace
-
 namespace form_detail {
 
 std::wstring with_crlf(std::wstring_view text) {
@@ -88,8 +36,7 @@ Text window_text(HWND hwnd) {
 
 }  // namespace form_detail
 
-using form_detail::window_text;
-using form_detail::with_crlf;
+using namespace form_detail;
 
 bool Form::Impl::create_window(int id) {
   Node& n = *nodes[id];
@@ -133,6 +80,8 @@ bool Form::Impl::create_window(int id) {
     case Kind::label:
       cls = L"STATIC";
       style |= SS_LEFT | SS_NOPREFIX;
+      // A static control lets the mouse through to its parent unless it asks for notifications.
+      if (n.handlers.mouse_move) style |= SS_NOTIFY;
       break;
     case Kind::edit:
       cls = L"EDIT";
@@ -241,7 +190,7 @@ int Form::Impl::clone(int source, int parent, int page, bool with_children) {
   copy->look = s.look;
   copy->own_visible = s.own_visible;
   copy->picture = s.picture;
-  copy->text = s.kind == Kind::timer ? s.text : window_text(s.hwnd);
+  copy->text = s.hwnd ? window_text(s.hwnd) : s.text;
   if (s.kind == Kind::tab) copy->text.assign(static_cast<std::size_t>(s.pages), '\n');
   const int id = static_cast<int>(nodes.size());
   copy->command_id = kFirstCommandId + id;
@@ -257,6 +206,40 @@ int Form::Impl::clone(int source, int parent, int page, bool with_children) {
   }
   for (int child : children) clone(child, id, nodes[child]->page, true);
   return id;
+}
+
+Form::Node* Form::Impl::ensure(int id) {
+  Node* n = at(id);
+  if (!n || n->hwnd || n->kind == Kind::window || n->kind == Kind::timer) return n;
+  const Node* parent = ensure(n->parent);
+  if (!parent || !parent->hwnd || !create_window(id)) return n;
+  // Below the nearest earlier row of the same parent that has a window, so above every later
+  // one: overlapping controls (the separators over the white panels, the buttons over the
+  // pages) and the Tab order depend on it.
+  HWND above = HWND_TOP;
+  for (int i = id - 1; i >= 0; --i) {
+    if (nodes[i]->parent == n->parent && nodes[i]->hwnd) {
+      above = nodes[i]->hwnd;
+      break;
+    }
+  }
+  SetWindowPos(n->hwnd, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  if (n->kind == Kind::list && !n->pending_lines.empty()) {
+    const std::vector<Text> lines = std::move(n->pending_lines);
+    n->pending_lines.clear();
+    const Control list = self->control(id);
+    list.list_append_all(lines);
+    if (n->pending_selected >= 0) list.list_select(n->pending_selected);
+  }
+  n->pending_selected = -1;
+  return n;
+}
+
+void Form::Impl::ensure_subtree(int id) {
+  ensure(id);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i]->parent == id) ensure_subtree(static_cast<int>(i));
+  }
 }
 
 void Form::Impl::tree_check_toggled(int id, HTREEITEM item) {
@@ -340,318 +323,6 @@ LRESULT Form::Impl::route(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, bool& h
   return 0;
 }
 
-namespace {
-
-Form::Impl* impl_of(HWND hwnd) {
-  return reinterpret_cast<Form::Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-}
-
-}  // namespace
-
-// Gives the window procedures access to the private Impl of a Form.
-
-namespace {
-
-// Our window classes receive the Form through CreateWindowEx's parameter.
-void store_impl(HWND hwnd, LPARAM create_lp) {
-  const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(create_lp);
-  SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                    reinterpret_cast<LONG_PTR>(FormAccess::impl(static_cast<Form*>(cs->lpCreateParams))));
-}
-
-void paint_group(HWND hwnd, HDC dc, Form::Impl* impl) {
-  if (!impl) return;
-  RECT rc;
-  GetClientRect(hwnd, &rc);
-  const int id = impl->find(hwnd);
-  HGDIOBJ old = SelectObject(dc, impl->fonts.normal.get());
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  RECT box = rc;
-  box.top += tm.tmHeight / 2;
-  DrawEdge(dc, &box, EDGE_ETCHED, BF_RECT);
-  const std::wstring caption = widen(window_text(hwnd));
-  if (!caption.empty()) {
-    const int inset = impl->px(8);
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
-    RECT text{rc.left + inset, rc.top, rc.left + inset + extent.cx + impl->px(4), rc.top + tm.tmHeight};
-    FillRect(dc, &text, impl->background(id));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    TextOutW(dc, text.left + impl->px(2), text.top, caption.c_str(), static_cast<int>(caption.size()));
-  }
-  SelectObject(dc, old);
-}
-
-LRESULT handle_common(Form::Impl* impl, HWND hwnd, UINT message, WPARAM wp, LPARAM lp, bool& handled) {
-  handled = false;
-  if (!impl) return 0;
-  if (message == WM_MOUSEMOVE) {
-    Form::Node* n = impl->at(impl->find(hwnd));
-    if (n && n->handlers.mouse_move) n->handlers.mouse_move();
-    return 0;
-  }
-  return impl->route(hwnd, message, wp, lp, handled);
-}
-
-LRESULT CALLBACK form_proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
-  if (message == WM_NCCREATE) store_impl(hwnd, lp);
-  Form::Impl* impl = impl_of(hwnd);
-  bool handled = false;
-  LRESULT r = handle_common(impl, hwnd, message, wp, lp, handled);
-  if (handled) return r;
-  if (!impl) return DefWindowProcW(hwnd, message, wp, lp);
-  Form::Node* root = impl->at(0);
-  switch (message) {
-    case WM_NCHITTEST: {
-      const LRESULT hit = DefWindowProcW(hwnd, message, wp, lp);
-      return impl->drag_anywhere && hit == HTCLIENT ? HTCAPTION : hit;
-    }
-    case WM_CLOSE:
-      if (root && root->handlers.close_request) {
-        root->handlers.close_request();
-        return 0;
-      }
-      break;
-    case WM_TIMER: {
-      Form::Node* n = impl->at(impl->find_command(static_cast<int>(wp)));
-      if (n && n->kind == Kind::timer && n->handlers.timer) n->handlers.timer();
-      return 0;
-    }
-    case kTreeCheckToggled:
-      impl->tree_check_toggled(static_cast<int>(wp), reinterpret_cast<HTREEITEM>(lp));
-      return 0;
-    case WM_ACTIVATE:
-      // A window that is not a dialog box forgets its focused control when it loses activation;
-      // keep it, so Enter and the Tab key go on where the user left them.
-      if (LOWORD(wp) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus && IsChild(hwnd, focus)) impl->saved_focus = focus;
-      } else if (impl->saved_focus && IsWindow(impl->saved_focus) && IsWindowVisible(impl->saved_focus) &&
-                 IsWindowEnabled(impl->saved_focus)) {
-        SetFocus(impl->saved_focus);
-        return 0;
-      }
-      break;
-    case DM_GETDEFID:
-      if (Form::Node* n = impl->at(impl->default_button)) {
-        return MAKELRESULT(n->command_id, DC_HASDEFID);
-      }
-      return 0;
-    case WM_WINDOWPOSCHANGED: {
-      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
-      if (root && root->hwnd == hwnd && root->handlers.position_changed &&
-          (!(pos->flags & SWP_NOMOVE) || !(pos->flags & SWP_NOSIZE))) {
-        root->handlers.position_changed(IsIconic(hwnd) ? 2 : IsZoomed(hwnd) ? 3 : 0);
-      }
-      break;
-    }
-    case WM_DPICHANGED: {
-      impl->rescale(HIWORD(wp));
-      const auto* suggested = reinterpret_cast<const RECT*>(lp);
-      SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-      return 0;
-    }
-    default:
-      break;
-  }
-  return DefWindowProcW(hwnd, message, wp, lp);
-}
-
-LRESULT CALLBACK frame_proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
-  if (message == WM_NCCREATE) store_impl(hwnd, lp);
-  Form::Impl* impl = impl_of(hwnd);
-  bool handled = false;
-  LRESULT r = handle_common(impl, hwnd, message, wp, lp, handled);
-  if (handled) return r;
-  const int id = impl ? impl->find(hwnd) : -1;
-  Form::Node* n = impl ? impl->at(id) : nullptr;
-  switch (message) {
-    case WM_LBUTTONDOWN:
-      if (impl && impl->begin_drag()) return 0;
-      break;
-    case WM_ERASEBKGND:
-    case WM_PRINTCLIENT: {
-      HDC dc = reinterpret_cast<HDC>(wp);
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      FillRect(dc, &rc, impl ? impl->background(id) : GetSysColorBrush(COLOR_BTNFACE));
-      if (message == WM_PRINTCLIENT && n && n->kind == Kind::group) paint_group(hwnd, dc, impl);
-      return 1;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (n && n->kind == Kind::group) paint_group(hwnd, dc, impl);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_SETTEXT: {
-      LRESULT result = DefWindowProcW(hwnd, message, wp, lp);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return result;
-    }
-    default:
-      break;
-  }
-  return DefWindowProcW(hwnd, message, wp, lp);
-}
-
-void paint_picture(HWND hwnd, HDC dc, Form::Impl* impl) {
-  RECT rc;
-  GetClientRect(hwnd, &rc);
-  if (PictureObject* object = PictureObject::attached_to(hwnd)) {
-    object->paint(dc, rc);
-    return;
-  }
-  const int id = impl ? impl->find(hwnd) : -1;
-  Form::Node* n = impl ? impl->at(id) : nullptr;
-  const int w = rc.right - rc.left;
-  const int h = rc.bottom - rc.top;
-  if (w <= 0 || h <= 0) return;
-  // Drawn off screen and copied in one piece: no flicker while the window repaints.
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  FillRect(memory, &rc, impl ? impl->background(id) : GetSysColorBrush(COLOR_BTNFACE));
-  if (n && n->picture) n->picture->draw(memory, rc, DrawMode::stretch);
-  BitBlt(dc, 0, 0, w, h, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-}
-
-LRESULT CALLBACK picture_proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
-  if (message == WM_NCCREATE) store_impl(hwnd, lp);
-  Form::Impl* impl = impl_of(hwnd);
-  switch (message) {
-    case WM_MOUSEMOVE: {
-      bool handled = false;
-      return handle_common(impl, hwnd, message, wp, lp, handled);
-    }
-    case WM_LBUTTONDOWN:
-      if (impl && impl->begin_drag()) return 0;
-      break;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PRINTCLIENT:
-      paint_picture(hwnd, reinterpret_cast<HDC>(wp), impl);
-      return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      paint_picture(hwnd, dc, impl);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_SIZE:
-      InvalidateRect(hwnd, nullptr, FALSE);
-      break;
-    default:
-      break;
-  }
-  return DefWindowProcW(hwnd, message, wp, lp);
-}
-
-LRESULT CALLBACK control_subclass(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, UINT_PTR,
-                                  DWORD_PTR data) {
-  auto* impl = reinterpret_cast<Form::Impl*>(data);
-  switch (message) {
-    case WM_MOUSEMOVE: {
-      Form::Node* n = impl->at(impl->find(hwnd));
-      if (n && n->handlers.mouse_move) n->handlers.mouse_move();
-      break;
-    }
-    case kLabelFeedbackMessage: {
-      Form::Node* n = impl->at(impl->find(hwnd));
-      if (n && n->kind == Kind::label) {
-        return n->handlers.feedback ? static_cast<LRESULT>(n->handlers.feedback(
-                                          static_cast<std::intptr_t>(wp), static_cast<std::intptr_t>(lp)))
-                                    : 0;
-      }
-      break;
-    }
-    case WM_PAINT:
-    case WM_ERASEBKGND:
-    case WM_PRINTCLIENT: {
-      Form::Node* n = impl->at(impl->find(hwnd));
-      if (n && n->kind == Kind::label && (n->look & kEtched)) {
-        // A separator: the parent's background with an etched line along the top.
-        if (message == WM_ERASEBKGND) return 1;
-        PAINTSTRUCT ps{};
-        HDC dc = message == WM_PAINT ? BeginPaint(hwnd, &ps) : reinterpret_cast<HDC>(wp);
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        FillRect(dc, &rc, impl->background(n->parent));
-        DrawEdge(dc, &rc, EDGE_ETCHED, BF_TOP);
-        if (message == WM_PAINT) EndPaint(hwnd, &ps);
-        return 0;
-      }
-      // A headerless tab control draws nothing of itself: its pages cover it.
-      if (n && n->kind == Kind::tab && n->headerless) {
-        if (message == WM_PAINT) {
-          PAINTSTRUCT ps;
-          BeginPaint(hwnd, &ps);
-          FillRect(ps.hdc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
-          EndPaint(hwnd, &ps);
-          return 0;
-        }
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        FillRect(reinterpret_cast<HDC>(wp), &rc, GetSysColorBrush(COLOR_BTNFACE));
-        return 1;
-      }
-      break;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN: {
-      Form::Node* n = impl->at(impl->find(hwnd));
-      if (message == WM_LBUTTONDBLCLK && n && n->kind == Kind::tree) {
-        // The tree flips a check box again on the double-click's second press, and reports it as
-        // no click at all: the box ended as before and its group never heard of it. The first
-        // press already toggled it, so a double-click is that one toggle.
-        TVHITTESTINFO hit{};
-        hit.pt = POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        if (SendMessageW(hwnd, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)) &&
-            (hit.flags & TVHT_ONITEMSTATEICON)) {
-          return 0;
-        }
-      }
-      // Labels that take mouse events, and the page background, move the window when asked to.
-      if (message == WM_LBUTTONDOWN && n && (n->kind == Kind::label || (n->kind == Kind::tab && n->headerless)) &&
-          impl->begin_drag()) {
-        return 0;
-      }
-      if (n && n->kind == Kind::tab && n->headerless) return 0;
-      break;
-    }
-    case WM_COMMAND:
-    case WM_NOTIFY:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-      // Children placed straight into a tab control report to it; handle them like the others.
-      Form::Node* n = impl->at(impl->find(hwnd));
-      if (n && n->kind == Kind::tab) {
-        bool handled = false;
-        LRESULT r = impl->route(hwnd, message, wp, lp, handled);
-        if (handled) return r;
-      }
-      break;
-    }
-    case WM_NCDESTROY:
-      RemoveWindowSubclass(hwnd, control_subclass, 1);
-      break;
-    default:
-      break;
-  }
-  return DefSubclassProc(hwnd, message, wp, lp);
-}
-
-}  // namespace
-
 // ---- Form ----
 
 Form::Form() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
@@ -689,20 +360,17 @@ bool Form::create(std::span<const ControlSpec> table) {
     const int id = static_cast<int>(impl_->nodes.size());
     n->command_id = kFirstCommandId + id;
     impl_->nodes.push_back(std::move(n));
-    if (!impl_->create_window(id)) return false;
   }
-  // Earlier rows above later rows of the same parent, whichever end of the sibling list the
-  // system links a new window to: overlapping controls (the separators over the white panels,
-  // the buttons over the pages) and the Tab order depend on it.
-  std::vector<HWND> last_child(impl_->nodes.size(), nullptr);
-  for (auto& n : impl_->nodes) {
-    if (!n->hwnd || n->parent < 0) continue;
-    HWND& above = last_child[static_cast<std::size_t>(n->parent)];
-    SetWindowPos(n->hwnd, above ? above : HWND_TOP, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-    above = n->hwnd;
+  return !impl_->nodes.empty() && impl_->nodes[0]->kind == Kind::window && impl_->create_window(0);
+}
+
+bool Form::create_all() {
+  bool all = true;
+  for (std::size_t id = 0; id < impl_->nodes.size(); ++id) {
+    const Node* n = impl_->ensure(static_cast<int>(id));
+    if (!n->hwnd && n->kind != Kind::timer) all = false;
   }
-  return !impl_->nodes.empty() && impl_->nodes[0]->kind == Kind::window;
+  return all;
 }
 
 HWND Form::window() const { return impl_->top(); }
@@ -719,7 +387,9 @@ int Form::find(HWND hwnd) const { return impl_->find(hwnd); }
 
 Control Form::operator[](std::string_view name) const { return control(find(name)); }
 
-Form::Node* Form::node(int id) const { return impl_->at(id); }
+Form::Node* Form::node(int id) const { return impl_->ensure(id); }
+
+Form::Node* Form::record(int id) const { return impl_->at(id); }
 
 unsigned Form::dpi() const { return impl_->dpi; }
 
@@ -730,16 +400,19 @@ bool Form::drag_anywhere() const { return impl_->drag_anywhere; }
 Control Form::copy(int id, int new_parent, int page, bool with_children) {
   Node* n = impl_->at(id);
   if (!n || n->kind == Kind::window) return control(-1);
+  // A copy is made at once, of the windows as they are.
+  impl_->ensure_subtree(id);
   if (new_parent < 0) {
     new_parent = n->parent;
     if (page < 0) page = n->page;
   }
+  impl_->ensure(new_parent);
   return control(impl_->clone(id, new_parent, page, with_children));
 }
 
 void Form::set_parent(int id, int parent, int page) {
-  Node* n = impl_->at(id);
-  Node* p = impl_->at(parent);
+  Node* n = impl_->ensure(id);
+  Node* p = impl_->ensure(parent);
   if (!n || !p || !n->hwnd || !p->hwnd || n->kind == Kind::window) return;
   n->parent = parent;
   n->page = page;
@@ -749,6 +422,7 @@ void Form::set_parent(int id, int parent, int page) {
 }
 
 void Form::show(bool visible) {
+  if (visible) create_all();
   if (HWND top = window()) ShowWindow(top, visible ? SW_SHOW : SW_HIDE);
 }
 

@@ -193,9 +193,16 @@ class Form {
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;
 
-  // Creates the window (hidden) and every control of the table. False when the window cannot
-  // be made or a row names an unknown parent.
+  // Creates the window (hidden) and the records of every control of the table. False when the
+  // window cannot be made or a row names an unknown parent. A control's own window is made when
+  // it is first needed: its handle asked for, or anything only the window can do. Until then
+  // its text, place, visibility, handlers, picture and list lines are kept in its record and
+  // given to the window made; a hidden run that uses few controls makes few windows. Earlier
+  // rows lie above later rows of the same parent whatever order they are made in.
   bool create(std::span<const ControlSpec> table);
+  // Makes every control's window not made yet, in table order (show(true) does it first).
+  // False when one could not be made.
+  bool create_all();
   void destroy();
 
   HWND window() const;
@@ -233,7 +240,8 @@ class Form {
 
   struct Node;  // one control's record (form.cpp)
   struct Impl;  // the window procedures' view of the form (form.cpp)
-  Node* node(int id) const;
+  Node* node(int id) const;    // the record, its window made first
+  Node* record(int id) const;  // the record as it is
 
  private:
   friend struct FormAccess;

@@ -14,7 +14,7 @@ using form_detail::with_crlf;
 
 // ---- Control ----
 
-bool Control::exists() const { return form_ && form_->node(id_); }
+bool Control::exists() const { return form_ && form_->record(id_); }
 
 HWND Control::hwnd() const {
   auto* n = form_ ? form_->node(id_) : nullptr;
@@ -22,17 +22,17 @@ HWND Control::hwnd() const {
 }
 
 Kind Control::kind() const {
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   return n ? n->kind : Kind::frame;
 }
 
 Text Control::name() const {
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   return n ? n->name : Text();
 }
 
 bool Control::text_is_gbk() const {
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   if (!n || !n->hwnd) return true;
   const int length = GetWindowTextLengthW(n->hwnd);
   if (length <= 0) return true;
@@ -42,14 +42,14 @@ bool Control::text_is_gbk() const {
 }
 
 Text Control::text() const {
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   if (!n) return {};
   if (!n->hwnd) return n->text;
   return window_text(n->hwnd);
 }
 
 void Control::set_text(std::string_view text) const {
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   if (!n) return;
   if (!n->hwnd) {
     n->text = Text(text);
@@ -62,14 +62,14 @@ void Control::set_text(std::string_view text) const {
 }
 
 bool Control::visible() const {
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   if (!n) return false;
   if (n->kind == Kind::window) return n->hwnd && IsWindowVisible(n->hwnd);
   return n->own_visible;
 }
 
 void Control::set_visible(bool visible) const {
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   if (!n) return;
   if (n->kind == Kind::window) {
     if (n->hwnd) ShowWindow(n->hwnd, visible ? SW_SHOW : SW_HIDE);
@@ -89,12 +89,12 @@ void Control::set_enabled(bool enabled) const {
 }
 
 Place Control::place() const {
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   return n ? n->place : Place{};
 }
 
 void Control::set_place(Place place) const {
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   if (!n) return;
   n->place = place;
   FormAccess::impl(form_)->apply_place(*n);
@@ -118,7 +118,7 @@ void Control::set_checked(bool checked) const {
 }
 
 void Control::set_white(bool white) const {
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   if (!n) return;
   n->look = white ? (n->look | kWhite) : (n->look & ~static_cast<std::uint32_t>(kWhite));
   if (n->hwnd) InvalidateRect(n->hwnd, nullptr, TRUE);
@@ -142,7 +142,7 @@ void Control::set_default(bool is_default) const {
 
 Handlers& Control::on() const {
   static Handlers nobody;
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   if (!n) {
     nobody = Handlers{};
     return nobody;
@@ -151,7 +151,7 @@ Handlers& Control::on() const {
 }
 
 void Control::on_mouse_move(std::function<void()> handler) const {
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   if (!n) return;
   n->handlers.mouse_move = std::move(handler);
   if (n->kind == Kind::label && n->hwnd) {
@@ -161,19 +161,19 @@ void Control::on_mouse_move(std::function<void()> handler) const {
 }
 
 void Control::set_picture(std::string_view image_bytes) const {
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   if (!n || n->kind != Kind::picture) return;
   n->picture = Image::decode(image_bytes);
   if (n->hwnd) InvalidateRect(n->hwnd, nullptr, FALSE);
 }
 
 bool Control::has_picture() const {
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   return n && n->picture != nullptr;
 }
 
 void Control::set_timer(unsigned period) const {
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   if (!n || n->kind != Kind::timer) return;
   HWND top = form_->window();
   n->period = period;
@@ -185,7 +185,7 @@ void Control::set_timer(unsigned period) const {
 }
 
 unsigned Control::timer_period() const {
-  auto* n = form_ ? form_->node(id_) : nullptr;
+  auto* n = form_ ? form_->record(id_) : nullptr;
   return n ? n->period : 0;
 }
 
@@ -211,26 +211,41 @@ void select_list_item(HWND list, int index) {
 }  // namespace
 
 // A status line is added per installed file: the insert's answer is the new line's index, so no
-// item count is asked for.
+// item count is asked for. A list without its window yet keeps the lines in its record; they go
+// in, in one batch, when the window is made.
 void Control::list_add(std::string_view text) const {
   const int index = list_append(text);
-  if (index >= 0) select_list_item(hwnd(), index);
+  if (index < 0) return;
+  if (Form::Node* n = form_->record(id_); !n->hwnd) {
+    n->pending_selected = index;
+  } else {
+    select_list_item(n->hwnd, index);
+  }
 }
 
 int Control::list_append(std::string_view text) const {
-  HWND h = hwnd();
-  if (!h || kind() != Kind::list) return -1;
+  Form::Node* n = form_ ? form_->record(id_) : nullptr;
+  if (!n || n->kind != Kind::list) return -1;
+  if (!n->hwnd) {
+    n->pending_lines.emplace_back(text);
+    return static_cast<int>(n->pending_lines.size()) - 1;
+  }
   std::wstring w = widen(text);
   LVITEMW item{};
   item.mask = LVIF_TEXT;
   item.iItem = INT_MAX;  // the end
   item.pszText = w.data();
-  return static_cast<int>(SendMessageW(h, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  return static_cast<int>(SendMessageW(n->hwnd, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
 }
 
 int Control::list_append_all(std::span<const Text> lines) const {
-  HWND h = hwnd();
-  if (!h || kind() != Kind::list) return -1;
+  Form::Node* n = form_ ? form_->record(id_) : nullptr;
+  if (!n || n->kind != Kind::list) return -1;
+  if (!n->hwnd) {
+    n->pending_lines.insert(n->pending_lines.end(), lines.begin(), lines.end());
+    return lines.empty() ? -1 : static_cast<int>(n->pending_lines.size()) - 1;
+  }
+  HWND h = n->hwnd;
   // Turning redraw back on makes a window visible: a list hidden (behind the installing
   // picture) is left as it is, it paints nothing anyway.
   const bool shown = (GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) != 0;
@@ -245,20 +260,27 @@ int Control::list_append_all(std::span<const Text> lines) const {
 }
 
 void Control::list_select(int index) const {
-  HWND h = hwnd();
-  if (!h || kind() != Kind::list || index < 0 || index >= list_count()) return;
-  select_list_item(h, index);
+  Form::Node* n = form_ ? form_->record(id_) : nullptr;
+  if (!n || n->kind != Kind::list || index < 0 || index >= list_count()) return;
+  if (!n->hwnd) {
+    n->pending_selected = index;
+  } else {
+    select_list_item(n->hwnd, index);
+  }
 }
 
 int Control::list_selected() const {
-  HWND h = hwnd();
-  if (!h || kind() != Kind::list) return -1;
-  return static_cast<int>(SendMessageW(h, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  Form::Node* n = form_ ? form_->record(id_) : nullptr;
+  if (!n || n->kind != Kind::list) return -1;
+  if (!n->hwnd) return n->pending_selected;
+  return static_cast<int>(SendMessageW(n->hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
 int Control::list_count() const {
-  HWND h = hwnd();
-  return h && kind() == Kind::list ? static_cast<int>(SendMessageW(h, LVM_GETITEMCOUNT, 0, 0)) : 0;
+  Form::Node* n = form_ ? form_->record(id_) : nullptr;
+  if (!n || n->kind != Kind::list) return 0;
+  if (!n->hwnd) return static_cast<int>(n->pending_lines.size());
+  return static_cast<int>(SendMessageW(n->hwnd, LVM_GETITEMCOUNT, 0, 0));
 }
 
 Text Control::list_item(int index) const {

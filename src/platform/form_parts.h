@@ -20,6 +20,22 @@ namespace form_detail {
 inline constexpr int kClassicFrameWidth = 2 * 3;
 inline constexpr int kClassicFrameHeight = 2 * 3 + 19;
 
+inline constexpr wchar_t kFormClass[] = L"QvxForm";
+inline constexpr wchar_t kFrameClass[] = L"QvxFrame";
+inline constexpr wchar_t kPictureClass[] = L"QvxPicture";
+
+// Posted to the window when the user has toggled a tree item's check box: the tree changes the
+// state only after its click notification returns, so the new state is read afterwards.
+inline constexpr UINT kTreeCheckToggled = WM_APP + 0x3E9;
+
+inline constexpr int kFirstCommandId = 1000;
+
+// Registers the form's window classes (once per process) and the common controls it uses.
+void register_classes();
+
+// The subclass procedure of the system's controls (edit, button, list ...) of a form.
+LRESULT CALLBACK control_subclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+
 // The text with every lone "\n" made "\r\n", as edit controls show line breaks.
 std::wstring with_crlf(std::wstring_view text);
 
@@ -50,7 +66,10 @@ struct Form::Node {
   std::shared_ptr<Image> picture;
   // timers
   unsigned period = 0;
-  Text text;  // the text of window-less controls (timers)
+  Text text;  // the text of window-less controls (timers, controls not made yet)
+  // lists not made yet: the lines added meanwhile, and the one selected (-1: none)
+  std::vector<Text> pending_lines;
+  int pending_selected = -1;
 };
 
 struct Form::Impl {
@@ -168,6 +187,10 @@ struct Form::Impl {
   }
 
   bool create_window(int id);
+  // Makes the control's window, and its parents' first, unless it has one; gives the record
+  // (nullptr for no control). The window may still be missing when the system refused it.
+  Node* ensure(int id);
+  void ensure_subtree(int id);
   int clone(int source, int parent, int page, bool with_children);
   LRESULT route(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, bool& handled);
   void tree_check_toggled(int id, HTREEITEM item);

@@ -112,7 +112,11 @@ bool UninstallWindow::create(bool visible) {
     form_[u::kStatusList].list_add(line);
   });
 
-  if (!s.config_dir.empty()) startup_dll_calls(s);
+  if (!s.config_dir.empty()) {
+    // Package DLLs find the window's controls by walking the window tree.
+    form_.create_all();
+    startup_dll_calls(s);
+  }
 
   if (visible) {
     form_.show(true);

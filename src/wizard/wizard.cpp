@@ -1,8 +1,10 @@
 #include "wizard/wizard.h"
 
+#include "core/config_names.h"
 #include "core/dll_args.h"
 #include "install/progress.h"
 #include "install/install_view.h"
+#include "platform/files.h"
 #include "platform/picture.h"
 #include "platform/process_end.h"
 #include "resources/wizard_layout.h"
@@ -106,6 +108,12 @@ bool Wizard::create() {
     p.height = wizard::kSetupWindowHeight;
     window.set_place(p);
     read_wizard_settings(state_, form_);
+    // A hidden run makes only the windows it uses (the installing page's), unless package
+    // DLLs take part: they find the wizard's windows by walking the window tree.
+    if ((!state_.background() || file_exists(state_.config_dir + Text(config_names::kDllImagesFile))) &&
+        !form_.create_all()) {
+      return false;
+    }
     // Before any package DLL runs: a second setup of the same product only says so.
     const bool test_mode = !state_.command_args.empty() && state_.command_args[0] == "test";
     if (!test_mode && (state_.setup_already_running || (services_.claim_single_instance &&

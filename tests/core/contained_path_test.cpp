@@ -53,6 +53,11 @@ TEST(ContainedPath, CanonicalDrivePathResolvesOrRefuses) {
       // A lead byte with nothing behind it is half a character: as an install folder it would
       // take the separator of every path built on it as its trail byte.
       {"C:\\App\\a\xa3", ""},
+      // Nor is a lead byte before a byte that cannot follow one: whether a dot or blank behind it
+      // still ends the name is the system's undocumented choice.
+      {"C:\\App\\a\x97.\\b", ""},
+      {"C:\\App\\a\x97 ", ""},
+      {"C:\\App\\a\x81\x7f", ""},
   };
   for (const CanonicalCase& c : cases) EXPECT_EQ(canonical_drive_path(c.path), c.canonical) << c.path;
   // Names that only look like devices are ordinary names.

@@ -55,7 +55,9 @@ std::optional<Parts> resolve(std::string_view path) {
   };
   for (std::size_t i = 3; i < path.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (is_gbk_lead(c) && i + 1 < path.size()) {
+    if (is_gbk_lead(c)) {
+      // Two bytes that make no character leave the system's reading of the name undocumented.
+      if (i + 1 == path.size() || !is_gbk_trail(static_cast<unsigned char>(path[i + 1]))) return std::nullopt;
       part += path.substr(i, 2);
       ++i;
     } else if (c == '\\' || c == '/') {

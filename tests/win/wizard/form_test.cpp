@@ -1,4 +1,6 @@
 // The form layer on its own: a small table, names, texts, copies, pages, events.
+#include <commctrl.h>
+
 #include <array>
 
 #include "platform/form.h"
@@ -139,6 +141,58 @@ TEST(Form, EarlierRowsLieAbove) {
   const int dpi = static_cast<int>(form.dpi());
   POINT inside{MulDiv(b.left + 10, dpi, 96), MulDiv(b.top + 10, dpi, 96)};
   EXPECT_EQ(ChildWindowFromPointEx(form.window(), inside, CWP_SKIPINVISIBLE), form["按钮"].hwnd());
+}
+
+std::vector<HWND> windows_below(HWND parent) {
+  std::vector<HWND> out;
+  EnumChildWindows(
+      parent,
+      [](HWND hwnd, LPARAM lp) {
+        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+// A control's window is made when it is first needed; what was set before is on it then, and
+// earlier rows still lie above later ones whatever order they were made in.
+TEST(Form, ControlsAreMadeWhenFirstUsed) {
+  Form form;
+  ASSERT_TRUE(form.create(kTable));
+  const Control label = form["标签"];
+  const Control list = form["列表"];
+  label.set_text("改过的文字");
+  label.on_mouse_move([] {});
+  form["编辑"].set_visible(false);
+  list.list_add("解压 a.txt");
+  EXPECT_EQ(list.list_append_all(std::vector<Text>{"解压 目录\\b.txt", "解压 c.txt"}), 2);
+  list.list_select(1);
+  EXPECT_EQ(label.text(), "改过的文字");
+  EXPECT_EQ(list.list_count(), 3);
+  EXPECT_EQ(list.list_selected(), 1);
+  EXPECT_TRUE(windows_below(form.window()).empty());
+
+  // The page container first: the button listed before it is made later and lies above it.
+  const HWND pages = form["页"].hwnd();
+  EXPECT_EQ(windows_below(form.window()), std::vector<HWND>{pages});
+  const HWND list_window = list.hwnd();
+  // The page container, the first page, the list and its header.
+  EXPECT_EQ(windows_below(form.window()).size(), 4u);
+  EXPECT_EQ(SendMessageW(list_window, LVM_GETITEMCOUNT, 0, 0), 3);
+  EXPECT_EQ(list.list_item(1), "解压 目录\\b.txt");
+  EXPECT_EQ(list.list_selected(), 1);
+  EXPECT_EQ(list.list_append("解压 d.txt"), 3);
+
+  wchar_t wide[32] = {};
+  GetWindowTextW(label.hwnd(), wide, 32);
+  EXPECT_STREQ(wide, L"改过的文字");
+  EXPECT_TRUE(GetWindowLongW(label.hwnd(), GWL_STYLE) & SS_NOTIFY);
+  ASSERT_TRUE(form.create_all());
+  EXPECT_EQ(GetWindow(form.window(), GW_CHILD), form["按钮"].hwnd());
+  EXPECT_EQ(GetWindow(form["按钮"].hwnd(), GW_HWNDNEXT), pages);
+  EXPECT_FALSE(GetWindowLongW(form["编辑"].hwnd(), GWL_STYLE) & WS_VISIBLE);
+  EXPECT_EQ(windows_below(form.window()).size(), kTable.size());  // the list's header too
 }
 
 TEST(Form, WindowRowIsTheOuterSizeOfAClassicFrame) {
