@@ -1,5 +1,7 @@
 // The wizard side of the installation with the real sequence and the archiver DLL: extraction
 // with its progress on the installing page, the end step, failures, the clean-up.
+#include <commctrl.h>
+
 #include <cstdlib>
 
 #include "install/extraction.h"
@@ -252,6 +254,19 @@ TEST_F(Installation, UnattendedRunsEndWithTheirExitCode) {
     EXPECT_EQ(run.exit_codes, (std::vector<int>{c.exit_code}));
     if (c.exit_code == 0) {
       EXPECT_EQ(read_file(install_dir + "\\a.txt"), "first\r\n");
+    }
+    if (Text(c.what) == "background") {
+      // A hidden run makes few of the wizard's windows; the status list, never made, still
+      // holds every line, and gets them all when its window is asked for.
+      std::size_t made = 0;
+      EnumChildWindows(
+          run.window_handle(), [](HWND, LPARAM lp) { return ++*reinterpret_cast<std::size_t*>(lp), TRUE; },
+          reinterpret_cast<LPARAM>(&made));
+      EXPECT_LT(made, wizard::layout().size() / 4);
+      const Control list = run[w::kStatusList];
+      const int lines = list.list_count();
+      EXPECT_GE(lines, 2);
+      EXPECT_EQ(SendMessageW(list.hwnd(), LVM_GETITEMCOUNT, 0, 0), lines);
     }
   }
 }
