@@ -143,17 +143,6 @@ TEST(Form, EarlierRowsLieAbove) {
   EXPECT_EQ(ChildWindowFromPointEx(form.window(), inside, CWP_SKIPINVISIBLE), form["按钮"].hwnd());
 }
 
-BOOL CALLBACK add_window(HWND hwnd, LPARAM lp) {
-  reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
-  return TRUE;
-}
-
-std::vector<HWND> windows_below(HWND parent) {
-  std::vector<HWND> out;
-  EnumChildWindows(parent, add_window, reinterpret_cast<LPARAM>(&out));
-  return out;
-}
-
 // A control's window is made when it is first needed; what was set before is on it then, and
 // earlier rows still lie above later ones whatever order they were made in.
 TEST(Form, ControlsAreMadeWhenFirstUsed) {

@@ -36,11 +36,6 @@ std::wstring utf8_to_wide(std::string_view utf8) {
   return w;
 }
 
-BOOL CALLBACK count_window(HWND, LPARAM lp) {
-  ++*reinterpret_cast<std::size_t*>(lp);
-  return TRUE;
-}
-
 class Installation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -263,9 +258,7 @@ TEST_F(Installation, UnattendedRunsEndWithTheirExitCode) {
     if (Text(c.what) == "background") {
       // A hidden run makes few of the wizard's windows; the status list, never made, still
       // holds every line, and gets them all when its window is asked for.
-      std::size_t made = 0;
-      EnumChildWindows(run.window_handle(), count_window, reinterpret_cast<LPARAM>(&made));
-      EXPECT_LT(made, wizard::layout().size() / 4);
+      EXPECT_LT(windows_below(run.window_handle()).size(), wizard::layout().size() / 4);
       const Control list = run[w::kStatusList];
       const int lines = list.list_count();
       EXPECT_GE(lines, 2);

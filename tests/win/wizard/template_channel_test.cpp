@@ -30,17 +30,6 @@ std::intptr_t label(std::intptr_t code, std::intptr_t parameter = 0) {
 }
 std::intptr_t label(std::intptr_t code, const Text& text) { return label(code, reinterpret_cast<std::intptr_t>(text.c_str())); }
 
-BOOL CALLBACK collect(HWND h, LPARAM lp) {
-  reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
-  return TRUE;
-}
-
-std::vector<HWND> children_of(HWND parent) {
-  std::vector<HWND> out;
-  EnumChildWindows(parent, collect, reinterpret_cast<LPARAM>(&out));
-  return out;
-}
-
 Text title_of(HWND h) {
   wchar_t buffer[512] = {};
   GetWindowTextW(h, buffer, 512);
@@ -48,7 +37,7 @@ Text title_of(HWND h) {
 }
 
 HWND child_with_text(HWND parent, std::string_view text) {
-  for (HWND h : children_of(parent)) {
+  for (HWND h : windows_below(parent)) {
     if (title_of(h) == text) return h;
   }
   return nullptr;
@@ -155,7 +144,7 @@ TEST(TemplateChannel, PageBodiesInTheWizardsStyle) {
   EXPECT_TRUE(IsWindowVisible(picture));
   // Only the frames themselves were copied: the spare model's title is nowhere in the body.
   EXPECT_EQ(child_with_text(body, "备用的传递消息"), nullptr);
-  EXPECT_EQ(children_of(body).size(), 5u);  // header, title, subtitle, picture, company line
+  EXPECT_EQ(windows_below(body).size(), 5u);  // header, title, subtitle, picture, company line
   // The channel label is still the only window with its text.
   EXPECT_EQ(qvx_find_label(), run[w::kSpareTitle].hwnd());
 
@@ -163,7 +152,7 @@ TEST(TemplateChannel, PageBodiesInTheWizardsStyle) {
   const HWND bare = reinterpret_cast<HWND>(label(QVX_LABEL_NEW_PAGE_BODY, Text("NO$，NO")));
   ASSERT_TRUE(bare);
   EXPECT_TRUE(IsWindowVisible(bare));
-  const auto bare_children = children_of(bare);
+  const auto bare_children = windows_below(bare);
   EXPECT_FALSE(bare_children.empty());
   for (HWND h : bare_children) EXPECT_FALSE(IsWindowVisible(h)) << title_of(h);
 }
@@ -180,7 +169,7 @@ TEST(TemplateChannel, TemplatePagesDescribeTheWizardsPages) {
     for (int page = 0; page < QVX_PAGE_COUNT; ++page) {
       const HWND frame = run[frames[page]].hwnd();
       EXPECT_EQ(record->pages[page]->frame, frame);
-      std::vector<HWND> want = children_of(frame);
+      std::vector<HWND> want = windows_below(frame);
       EXPECT_EQ(elements<HWND>(record->pages[page]->children), want) << frames[page];
       EXPECT_FALSE(want.empty());
     }
@@ -258,7 +247,7 @@ TEST(TemplateChannel, QueryFunction) {
 
   // The callback window: hidden away at -999, -999 with no size, titled with the address.
   HWND callback = nullptr;
-  for (HWND h : children_of(run.window_handle())) {
+  for (HWND h : windows_below(run.window_handle())) {
     if (title_of(h).starts_with("备用的传递消息I_")) callback = h;
   }
   ASSERT_TRUE(callback);

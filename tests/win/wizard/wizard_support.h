@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "install/dll_calls.h"
 #include "platform/files.h"
@@ -34,6 +35,18 @@ inline void pump_for(int milliseconds) {
     }
     Sleep(5);
   }
+}
+
+inline BOOL CALLBACK add_window_below(HWND hwnd, LPARAM lp) {
+  reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
+  return TRUE;
+}
+
+// Every window below parent (its children, theirs ...), in the order EnumChildWindows gives.
+inline std::vector<HWND> windows_below(HWND parent) {
+  std::vector<HWND> out;
+  EnumChildWindows(parent, add_window_below, reinterpret_cast<LPARAM>(&out));
+  return out;
 }
 
 struct SeenDialog {
@@ -77,10 +90,6 @@ class DialogAnswerer {
     }
     return TRUE;
   }
-  static BOOL CALLBACK collect_child(HWND hwnd, LPARAM lp) {
-    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
-    return TRUE;
-  }
   static Text text_of(HWND hwnd) {
     wchar_t buffer[2048] = {};
     GetWindowTextW(hwnd, buffer, 2048);
@@ -101,8 +110,7 @@ class DialogAnswerer {
         Sleep(150);
         SeenDialog seen;
         seen.caption = text_of(dialog);
-        std::vector<HWND> children;
-        EnumChildWindows(dialog, collect_child, reinterpret_cast<LPARAM>(&children));
+        const std::vector<HWND> children = windows_below(dialog);
         HWND edit = nullptr;
         for (HWND child : children) {
           wchar_t cls[64] = {};
