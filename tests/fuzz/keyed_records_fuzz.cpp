@@ -1,6 +1,7 @@
 // Keyed records in two shapes of input.
 //  - Any bytes: the search stays inside the buffer, a found value really sits between its
-//    markers, and an appended record reads back where nothing in the buffer can shadow it.
+//    markers, the one-pass index finds what the search finds, and an appended record reads back
+//    where nothing in the buffer can shadow it.
 //  - A buffer built of well-formed records (names of two capital letters, values without
 //    capitals or the letters of "end", filler between records): replace-or-append sets the
 //    record's value, and every other record's value changes exactly by the replacement of the
@@ -35,10 +36,15 @@ void any_bytes(const std::uint8_t* data, std::size_t size, std::uint8_t options)
 
   const Bytes start = Bytes(name) + '\x01';
   const Bytes end = Bytes(name) + "end";
-  if (const auto found = find_record(buffer, name)) {
+  const auto found = find_record(buffer, name);
+  if (found) {
     FUZZ_CHECK(!found->empty());
     FUZZ_CHECK(buffer.find(start + *found + end) != std::string_view::npos);
   }
+  // The index of many lookups answers as the search of the whole buffer, for any name.
+  const RecordIndex index(buffer);
+  FUZZ_CHECK(index.find(name) == found);
+  FUZZ_CHECK(index.find(value) == find_record(buffer, value));
 
   const RecordWrite w = replace_or_append_record(buffer, name, value);
   if (w.replaced) return;

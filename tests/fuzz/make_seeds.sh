@@ -61,6 +61,8 @@ keyed_records)
   seed '\x03N\xff2\xff\x05\x04\xffversion 1 of file\r\nN\x011Nend'
   seed "\\x00${gbk_uninstall}\\xffC:\\\\P\\xff\\xff${gbk_uninstall}\\x01C:\\\\old${gbk_uninstall}end"
   seed '\x00K\xff\xff\xffK is here, Kend'
+  # Names of four bytes and more, as QVXREG.db has them: one the tail of another, one repeated.
+  seed '\x00Path\xffName\xff\xffSubPath\x01a\x01SubPathendPath\x01C:\\PathendName\x01\x01Nameend Path\x01x\x01Pathend'
   seed '\x80AB\xffnew\xffAB\xffold\xff\xffCD\xffold\xffxx\xffAA\xff\xff'
   seed '\x80CC\xff\xffAB\xff1\xff\xffCD\xff\xff\xff'
   ;;
@@ -150,6 +152,50 @@ uninstall_record)
   files='卸载路径\x01C:\\Program Files\\Demo\\a.exe\r\nC:\\Program Files\\Demo\\中文\\b.dll\r\n卸载路径end'
   seed '\x00C:\\Program Files\\Demo\xffC:\\Program Files\\Demo\xff[软件卸载配置]\r\n快捷方式个数=2\r\n快捷方式1=C:\\users\\u\\Desktop\\Demo.lnk，C:\\users\\Public\\Desktop\\Demo.lnk，\r\n快捷方式2=C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Demo\\Demo.LNK，\r\n\r\n'"${files}"'\r\n卸载注册表\x01HKEY_CURRENT_USER\\Software\\Demo\r\n卸载注册表end\r\n'
   seed '\x01C:\\Demo\xffD:\\Old\\Demo\xff卸载路径\x01D:\\Old\\Demo\\a.txt\r\nd:\\old\\demo\\x\\y.txt\r\nC:\\Demo\\z.txt\r\nC:\\Demoz\\w.txt\r\n卸载路径end'
+  ;;
+archive_check)
+  # mode (1: the target sets the start header's CRCs), flip byte, flip place (two bytes), archive.
+  # The archives are laid out as the package builder writes a configuration: the start header,
+  # the packed streams (file data, then the encrypted header), and the header description naming
+  # the encrypted header's stream with its CRC. The encrypted bytes are stand-ins: nothing here is
+  # decrypted. Then archives 7zz makes, whose description has no CRC of the encrypted bytes.
+  /usr/bin/python3 - "$out" <<'EOF'
+import struct, sys, zlib
+out = sys.argv[1]
+crc = lambda b: zlib.crc32(b) & 0xFFFFFFFF
+def archive(streams, described, with_crc=True, cut=0):
+    packed = b''.join(streams)
+    pos = sum(len(s) for s in streams[:len(streams) - described])
+    d = b'\x17\x06' + bytes([pos, described, 0x09]) + bytes(len(s) for s in streams[-described:])
+    if with_crc:
+        d += b'\x0a\x01' + b''.join(struct.pack('<I', crc(s)) for s in streams[-described:])
+    # The folder of the encrypted header: 7zAES then LZMA, its unpacked sizes, no CRC.
+    d += b'\x00\x07\x0b\x01\x00\x02\x24\x06\xf1\x07\x01\x02\x00\x00\x01\x5d\x00\x00\x10\x00\x00\x0c\x30\x2a\x00\x00'
+    start = struct.pack('<QQI', len(packed), len(d), crc(d))
+    a = b'7z\xbc\xaf\x27\x1c\x00\x04' + struct.pack('<I', crc(start)) + start + packed + d
+    return a[:len(a) - cut]
+data = bytes(range(7, 55)) * 2
+header = bytes((i * 37) & 0xFF for i in range(48))
+seeds = [b'\x00\x00\x00\x00' + archive([data, header], 1),
+         b'\x00\x10\x28\x00' + archive([data, header], 1),            # a flip in the file data
+         b'\x00\x01\x84\x00' + archive([data, header], 1),            # in the encrypted header
+         b'\x00\x40\xb3\x00' + archive([data, header], 1),            # in the description
+         b'\x01\x80\x05\x00' + archive([data, header[:16], header[16:]], 2),
+         b'\x00\x00\x00\x00' + b'xy' + archive([header], 1)[2:],      # as a package stores it
+         b'\x00\x00\x00\x00' + archive([data, header], 1, with_crc=False),
+         b'\x00\x00\x00\x00' + archive([data, header], 1, cut=1),
+         b'\x01\x00\x00\x00' + archive([], 0)[:32]]
+for i, s in enumerate(seeds):
+    open(f'{out}/seed-{i}', 'wb').write(s)
+EOF
+  mkdir -p "$work/src"
+  for i in $(seq 1 20); do echo "line $i of the configuration"; done > "$work/src/a.ini"
+  for sw in "-ppw -mhe=on" "-mx1"; do
+    n=$((n + 1))
+    # shellcheck disable=SC2086
+    (cd "$work/src" && 7zz a -bd -bso0 $sw "$work/c$n.7z" . >/dev/null)
+    { printf '\000\000\000\000'; cat "$work/c$n.7z"; } > "$out/seed-7zz-$n"
+  done
   ;;
 config_texts)
   # options, then texts: path, name, and files and variables for the substitution
