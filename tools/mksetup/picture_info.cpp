@@ -57,8 +57,9 @@ PictureInfo picture_info(std::string_view b) {
   } else if (b.size() >= 26 && b.starts_with("BM")) {
     info.format = PictureFormat::bmp;
     info.width = static_cast<int>(le32(b, 18));
+    // A negative height marks rows stored top down; the lowest one has no positive counterpart.
     const auto h = static_cast<std::int32_t>(le32(b, 22));
-    info.height = h < 0 ? -h : h;
+    info.height = h == INT32_MIN ? 0 : h < 0 ? -h : h;
   } else if (b.size() >= 10 && (b.starts_with("GIF87a") || b.starts_with("GIF89a"))) {
     info.format = PictureFormat::gif;
     info.width = static_cast<int>(le16(b, 6));
