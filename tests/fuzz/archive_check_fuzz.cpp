@@ -37,19 +37,19 @@ void put_crc(Bytes& archive, std::size_t at, std::string_view covered) {
   for (int i = 0; i < 4; ++i, crc >>= 8) archive[at + i] = static_cast<char>(crc & 0xFF);
 }
 
-// The next header as the start header states it, when it lies inside the archive.
-std::string_view next_header(std::string_view archive) {
+// Where the start header says the next header lies (offset and size), when inside the archive;
+// else an empty span.
+struct Span {
+  std::size_t at = 0, size = 0;
+};
+
+Span next_header(std::string_view archive) {
   if (archive.size() < kStartHeaderSize) return {};
   const std::uint64_t offset = little_endian(archive.substr(12, 8));
   const std::uint64_t size = little_endian(archive.substr(20, 8));
   const std::uint64_t room = archive.size() - kStartHeaderSize;
   if (offset > room || size > room - offset) return {};
-  return archive.substr(kStartHeaderSize + offset, size);
-}
-
-bool inside(std::size_t at, std::string_view whole, std::string_view part) {
-  return !part.empty() && at >= static_cast<std::size_t>(part.data() - whole.data()) &&
-         at < static_cast<std::size_t>(part.data() - whole.data()) + part.size();
+  return {kStartHeaderSize + static_cast<std::size_t>(offset), static_cast<std::size_t>(size)};
 }
 
 }  // namespace
@@ -61,10 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t place_high = fuzz::take_byte(data, size);
   Bytes archive(reinterpret_cast<const char*>(data), size);
   if ((mode & 1) && archive.size() >= kStartHeaderSize) {
-    const std::string_view next = next_header(archive);
-    if (!next.empty() || little_endian(std::string_view(archive).substr(20, 8)) == 0) {
-      put_crc(archive, 28, next);
-    }
+    const Span next = next_header(archive);
+    put_crc(archive, 28, std::string_view(archive).substr(next.at, next.size));
     put_crc(archive, 8, std::string_view(archive).substr(12, 20));
   }
 
@@ -80,12 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(encrypted_header_bytes(archive + Bytes("\x17\x06\x00", 3)) == HeaderBytes::intact);
   if (flip == 0) return 0;
   const std::size_t at = (std::size_t{place_high} << 8 | place_low) % archive.size();
-  const std::string_view read = archive;
   Bytes flipped = archive;
   flipped[at] = static_cast<char>(flipped[at] ^ flip);
   const HeaderBytes after = encrypted_header_bytes(flipped);
   FUZZ_CHECK(after != HeaderBytes::unknown);
-  const bool covered = (at >= 2 && at < 7) || (at >= 8 && at < kStartHeaderSize) || inside(at, read, next_header(read));
+  const Span next = next_header(archive);
+  const bool covered = (at >= 2 && at < 7) || (at >= 8 && at < kStartHeaderSize) ||
+                       (at >= next.at && at < next.at + next.size);
   if (covered) FUZZ_CHECK(after == HeaderBytes::damaged);
   return 0;
 }
